@@ -1,0 +1,52 @@
+# Shared build helpers of the suite.
+
+function(tv_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wsuggest-override
+    -Wnon-virtual-dtor -Wimplicit-fallthrough)
+  if(TOVERA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(TOVERA_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# tv_program(<name> SOURCES ... LIBS ...): a program installed by its bare name in the
+# install root.
+function(tv_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  tv_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  install(TARGETS ${name} RUNTIME DESTINATION .)
+endfunction()
+
+# tv_shared_library(<name> SOURCES ... LIBS ...): lib<name>.so in the install root.
+function(tv_shared_library name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${P_SOURCES})
+  tv_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  set_target_properties(${name} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  install(TARGETS ${name} LIBRARY DESTINATION . RUNTIME DESTINATION .)
+endfunction()
+
+# tv_test(<name> SOURCES ... LIBS ... [SERIAL]): a GoogleTest program run by ctest with an
+# offscreen platform and a QApplication around the tests. SERIAL keeps its tests from
+# running beside other tests (fixed ports on the shared loopback address).
+function(tv_test name)
+  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  tv_warnings(${name})
+  target_link_libraries(${name} PRIVATE tvtestmain GTest::gtest ${T_LIBS})
+  target_compile_definitions(${name} PRIVATE TOVERA_TEST_ROOT="${TOVERA_TEST_ROOT}"
+    TOVERA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOVERA_TEST_ROOT=${TOVERA_TEST_ROOT}" TIMEOUT 120)
+  if(T_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()

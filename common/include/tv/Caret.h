@@ -1,0 +1,31 @@
+#pragma once
+// Caret records: the suite's text records. Every field is ended by "^"; a whole record ends
+// with "#" (command lines, presence lines, local files) or goes as one line ended by "\r\n"
+// (requests and datagrams).
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QString>
+#include <QStringList>
+
+namespace tv {
+
+enum class CaretEnd { None, Hash, CrLf };
+
+// Every field followed by "^", then the record end.
+QByteArray buildCaret(const QByteArrayList& fields, CaretEnd end = CaretEnd::None);
+QString buildCaret(const QStringList& fields, CaretEnd end = CaretEnd::None);
+
+// The fields of a record: every piece that a "^" ends, in order, empty ones included. The
+// record stops at the first "#" or line end; text after the last "^" is not a field.
+QByteArrayList splitCaret(QByteArrayView record);
+QStringList splitCaret(QStringView record);
+
+// "^" and "#" are reserved in texts that go into records.
+bool hasReservedChars(QStringView text);
+
+// The suite's files and wire texts are single-byte text.
+inline QByteArray toWire(const QString& s) { return s.toLatin1(); }
+inline QString fromWire(QByteArrayView b) { return QString::fromLatin1(b); }
+
+} // namespace tv

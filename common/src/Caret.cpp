@@ -1,0 +1,97 @@
+#include "tv/Caret.h"
+
+namespace tv {
+
+namespace {
+
+template <typename Str> void appendEnd(Str& out, CaretEnd end)
+{
+    switch (end) {
+    case CaretEnd::None:
+        break;
+    case CaretEnd::Hash:
+        out += '#';
+        break;
+    case CaretEnd::CrLf:
+        out += "\r\n";
+        break;
+    }
+}
+
+template <typename View> qsizetype recordLength(View record)
+{
+    for (qsizetype i = 0; i < record.size(); ++i) {
+        const auto c = record[i];
+        if (c == '#' || c == '\r' || c == '\n')
+            return i;
+    }
+    return record.size();
+}
+
+} // namespace
+
+QByteArray buildCaret(const QByteArrayList& fields, CaretEnd end)
+{
+    QByteArray out;
+    for (const QByteArray& f : fields) {
+        out += f;
+        out += '^';
+    }
+    appendEnd(out, end);
+    return out;
+}
+
+QString buildCaret(const QStringList& fields, CaretEnd end)
+{
+    QString out;
+    for (const QString& f : fields) {
+        out += f;
+        out += u'^';
+    }
+    switch (end) {
+    case CaretEnd::None:
+        break;
+    case CaretEnd::Hash:
+        out += u'#';
+        break;
+    case CaretEnd::CrLf:
+        out += QStringLiteral("\r\n");
+        break;
+    }
+    return out;
+}
+
+QByteArrayList splitCaret(QByteArrayView record)
+{
+    QByteArrayList fields;
+    const qsizetype n = recordLength(record);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (record[i] == '^') {
+            fields.append(record.sliced(start, i - start).toByteArray());
+            start = i + 1;
+        }
+    }
+    return fields;
+}
+
+QStringList splitCaret(QStringView record)
+{
+    QStringList fields;
+    const qsizetype n = recordLength(record);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (record[i] == u'^') {
+            fields.append(record.sliced(start, i - start).toString());
+            start = i + 1;
+        }
+    }
+    return fields;
+}
+
+bool hasReservedChars(QStringView text)
+{
+    return text.contains(u'^') || text.contains(u'#');
+}
+
+} // namespace tv

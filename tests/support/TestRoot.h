@@ -1,0 +1,33 @@
+#pragma once
+// A temporary install root and per-user configuration folder for one test. While it lives,
+// TOVERA_ROOT and XDG_CONFIG_HOME point at it; the previous values come back afterwards.
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "QtPrinters.h"
+
+namespace tvtest {
+
+class TestRoot {
+public:
+    TestRoot();
+    ~TestRoot();
+    TestRoot(const TestRoot&) = delete;
+    TestRoot& operator=(const TestRoot&) = delete;
+
+    QString root() const;   // the install root (with Data, Www, Message, Help)
+    QString config() const; // XDG_CONFIG_HOME
+    QString path(const QString& relative) const { return root() + u'/' + relative; }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray oldRoot_, oldConfig_;
+    bool hadRoot_, hadConfig_;
+};
+
+// The install root that `cmake --install` wrote for the tests (programs, libraries, skin).
+QString installedRoot();
+
+} // namespace tvtest
