@@ -1,8 +1,10 @@
 #include "tv/Caret.h"
 
-namespace tv {
+namespace tv
+{
 
-namespace {
+namespace
+{
 
 template <typename Str> void appendEnd(Str& out, CaretEnd end)
 {

@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-namespace tv {
+namespace tv
+{
 
 FlatButton::FlatButton(const QString& caption, QWidget* parent)
     : QAbstractButton(parent), background_(212, 208, 200)

@@ -4,9 +4,11 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-namespace tv {
+namespace tv
+{
 
-namespace {
+namespace
+{
 
 constexpr int kValueMax = 33;
 
@@ -32,9 +34,13 @@ std::unique_ptr<QSettings> open(const QString& path)
 
 } // namespace
 
-IdentityStore::IdentityStore() : path_(defaultPath()) {}
+IdentityStore::IdentityStore() : path_(defaultPath())
+{
+}
 
-IdentityStore::IdentityStore(QString filePath) : path_(std::move(filePath)) {}
+IdentityStore::IdentityStore(QString filePath) : path_(std::move(filePath))
+{
+}
 
 std::optional<Identity> IdentityStore::read() const
 {

@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QStringList>
 
-namespace tv {
+namespace tv
+{
 
 QString installRoot()
 {
@@ -23,10 +24,22 @@ QString installRoot()
     return root;
 }
 
-QString dataDir() { return installRoot() + QStringLiteral("/Data"); }
-QString wwwDir() { return installRoot() + QStringLiteral("/Www"); }
-QString messageDir() { return installRoot() + QStringLiteral("/Message"); }
-QString helpDir() { return installRoot() + QStringLiteral("/Help"); }
+QString dataDir()
+{
+    return installRoot() + QStringLiteral("/Data");
+}
+QString wwwDir()
+{
+    return installRoot() + QStringLiteral("/Www");
+}
+QString messageDir()
+{
+    return installRoot() + QStringLiteral("/Message");
+}
+QString helpDir()
+{
+    return installRoot() + QStringLiteral("/Help");
+}
 
 bool ensureInstallFolders()
 {
@@ -37,7 +50,8 @@ bool ensureInstallFolders()
     return ok;
 }
 
-namespace {
+namespace
+{
 
 QString canonicalSubfolder(const QString& name)
 {
@@ -61,8 +75,8 @@ QString localPath(QStringView systemPath)
     bool underRoot = false;
     if (!parts.isEmpty() && parts.front().size() == 2 && parts.front().at(1) == u':') {
         // "c:/Tovera/..." names the install folder; any other drive or folder is not ours.
-        if (parts.front().at(0).toLower() == u'c' && parts.size() >= 2
-            && parts.at(1).compare(u"Tovera", Qt::CaseInsensitive) == 0) {
+        if (parts.front().at(0).toLower() == u'c' && parts.size() >= 2 &&
+            parts.at(1).compare(u"Tovera", Qt::CaseInsensitive) == 0) {
             parts.remove(0, 2);
             underRoot = true;
         }

@@ -1,6 +1,7 @@
 #include "tv/Names.h"
 
-namespace tv {
+namespace tv
+{
 
 QString sanitizeName(const QString& text, int maxLength)
 {

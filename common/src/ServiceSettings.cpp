@@ -8,9 +8,13 @@
 #include <QNetworkInterface>
 #include <QSettings>
 
-namespace tv {
+namespace tv
+{
 
-QString ServiceSettings::defaultPath() { return dataDir() + QStringLiteral("/Service.ini"); }
+QString ServiceSettings::defaultPath()
+{
+    return dataDir() + QStringLiteral("/Service.ini");
+}
 
 ServiceSettings ServiceSettings::load(const QString& path)
 {

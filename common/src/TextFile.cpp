@@ -3,7 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 
-namespace tv {
+namespace tv
+{
 
 QByteArray toCrLf(QByteArrayView text)
 {

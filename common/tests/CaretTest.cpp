@@ -1,9 +1,10 @@
-#include "QtPrinters.h"
 #include "tv/Caret.h"
+#include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(Caret, BuildWithEachEnding)
 {
@@ -22,9 +23,14 @@ struct SplitCase {
     QByteArrayList fields;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.note; }
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << c.note;
+}
 
-class CaretSplitTest : public ::testing::TestWithParam<SplitCase> {};
+class CaretSplitTest : public ::testing::TestWithParam<SplitCase>
+{
+};
 
 TEST_P(CaretSplitTest, Fields)
 {
@@ -41,8 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"datagram ended by CRLF", ":A^x^\r\n", {":A", "x"}},
         SplitCase{"text after the last caret is no field", "a^b", {"a"}},
         SplitCase{"nothing after the end counts", "a^#b^c^", {"a"}},
-        SplitCase{"empty record", "", {}},
-        SplitCase{"only an end", "#", {}},
+        SplitCase{"empty record", "", {}}, SplitCase{"only an end", "#", {}},
         SplitCase{"first field empty", "^^#", {"", ""}}));
 
 TEST(Caret, ReservedCharacters)

@@ -1,11 +1,12 @@
-#include "TestRoot.h"
 #include "tv/Identity.h"
+#include "TestRoot.h"
 
 #include <QFile>
 #include <QSettings>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(Identity, RoundTripThroughUserConfig)
 {
@@ -30,7 +31,9 @@ TEST(Identity, RoundTripThroughUserConfig)
     EXPECT_EQ(raw.value("Gesso").toString(), "x");
 }
 
-class IdentityMissing : public ::testing::TestWithParam<const char*> {};
+class IdentityMissing : public ::testing::TestWithParam<const char*>
+{
+};
 
 TEST_P(IdentityMissing, ReadFailsWhenAValueIsEmptyOrAbsent)
 {

@@ -1,10 +1,11 @@
-#include "TestRoot.h"
 #include "tv/InstallRoot.h"
+#include "TestRoot.h"
 #include "tv/Names.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct PathCase {
     const char* note;
@@ -12,16 +13,21 @@ struct PathCase {
     const char* local; // relative to the root; a leading "!" means: exactly this
 };
 
-void PrintTo(const PathCase& c, std::ostream* os) { *os << c.note; }
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.note;
+}
 
-class LocalPathTest : public ::testing::TestWithParam<PathCase> {};
+class LocalPathTest : public ::testing::TestWithParam<PathCase>
+{
+};
 
 TEST_P(LocalPathTest, MapsToInstallRoot)
 {
     tvtest::TestRoot root;
     const PathCase& c = GetParam();
-    const QString expected = c.local[0] == '!' ? QString::fromLatin1(c.local + 1)
-                                               : root.root() + QLatin1String(c.local);
+    const QString expected =
+        c.local[0] == '!' ? QString::fromLatin1(c.local + 1) : root.root() + QLatin1String(c.local);
     EXPECT_EQ(tv::localPath(QString::fromLatin1(c.system)), expected) << c.note;
 }
 

@@ -1,12 +1,13 @@
-#include "TestRoot.h"
 #include "tv/ServiceSettings.h"
+#include "TestRoot.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(ServiceSettings, WrittenWithDefaultsOwnerOnly)
 {
@@ -15,18 +16,19 @@ TEST(ServiceSettings, WrittenWithDefaultsOwnerOnly)
     ASSERT_FALSE(QFileInfo::exists(path));
     const auto s = tv::ServiceSettings::load();
     ASSERT_TRUE(QFileInfo::exists(path));
-    EXPECT_EQ(QFile::permissions(path) & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+    EXPECT_EQ(QFile::permissions(path) &
+                  ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
               QFileDevice::Permissions());
     EXPECT_EQ(s.presenceHost, "127.0.0.1");
     EXPECT_EQ(s.ftpUser, "Tovlets");
     EXPECT_EQ(s.presencePort, 1359);
     EXPECT_EQ(s.requestPort, 1321);
     QSettings raw(path, QSettings::IniFormat);
-    for (const char* key : {"Hosts/Presence", "Hosts/Request", "Hosts/Notice", "Hosts/Registration",
-                            "Hosts/Ftp", "Hosts/WebSite", "Ftp/User", "Ftp/Password",
-                            "Ftp/MemberDirectory", "Close/Word", "Close/Code", "Net/BindAddress",
-                            "Ports/Presence", "Ports/Request", "Ports/Notice",
-                            "Ports/Registration", "Ports/Ftp", "Ports/WebSite"})
+    for (const char* key :
+         {"Hosts/Presence", "Hosts/Request", "Hosts/Notice", "Hosts/Registration", "Hosts/Ftp",
+          "Hosts/WebSite", "Ftp/User", "Ftp/Password", "Ftp/MemberDirectory", "Close/Word",
+          "Close/Code", "Net/BindAddress", "Ports/Presence", "Ports/Request", "Ports/Notice",
+          "Ports/Registration", "Ports/Ftp", "Ports/WebSite"})
         EXPECT_TRUE(raw.contains(key)) << key;
 }
 
@@ -50,7 +52,8 @@ TEST(ServiceSettings, ReadsWhatWasWrittenAndKeepsMode)
     EXPECT_EQ(r.localIpText(), "127.3.4.6");
     EXPECT_EQ(r.bindHostAddress(), QHostAddress("127.3.4.6"));
     EXPECT_EQ(r.serviceHosts(), (QStringList{"127.3.4.5", "127.0.0.1", "127.0.0.1"}));
-    EXPECT_EQ(QFile::permissions(tv::ServiceSettings::defaultPath()) & (QFile::ReadOther | QFile::ReadGroup),
+    EXPECT_EQ(QFile::permissions(tv::ServiceSettings::defaultPath()) &
+                  (QFile::ReadOther | QFile::ReadGroup),
               QFileDevice::Permissions());
 }
 

@@ -1,10 +1,11 @@
-#include "TestRoot.h"
 #include "tv/TextFile.h"
+#include "TestRoot.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(TextFile, WritesCrLfOnDisk)
 {

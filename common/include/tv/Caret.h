@@ -8,7 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace tv {
+namespace tv
+{
 
 enum class CaretEnd { None, Hash, CrLf };
 
@@ -25,7 +26,13 @@ QStringList splitCaret(QStringView record);
 bool hasReservedChars(QStringView text);
 
 // The suite's files and wire texts are single-byte text.
-inline QByteArray toWire(const QString& s) { return s.toLatin1(); }
-inline QString fromWire(QByteArrayView b) { return QString::fromLatin1(b); }
+inline QByteArray toWire(const QString& s)
+{
+    return s.toLatin1();
+}
+inline QString fromWire(QByteArrayView b)
+{
+    return QString::fromLatin1(b);
+}
 
 } // namespace tv

@@ -7,9 +7,11 @@
 #include <QColor>
 #include <QPixmap>
 
-namespace tv {
+namespace tv
+{
 
-class FlatButton : public QAbstractButton {
+class FlatButton : public QAbstractButton
+{
     Q_OBJECT
 public:
     explicit FlatButton(const QString& caption = {}, QWidget* parent = nullptr);

@@ -5,7 +5,8 @@
 #include <QString>
 #include <optional>
 
-namespace tv {
+namespace tv
+{
 
 struct Identity {
     QString number;   // Quenna
@@ -14,7 +15,8 @@ struct Identity {
     QString city;     // Pellu
 };
 
-class IdentityStore {
+class IdentityStore
+{
 public:
     // The per-user store: $XDG_CONFIG_HOME/Zothren/Lunetta.conf (~/.config when unset),
     // looked up at construction so a changed environment takes effect.

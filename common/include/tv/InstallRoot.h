@@ -4,7 +4,8 @@
 #include <QString>
 #include <QStringView>
 
-namespace tv {
+namespace tv
+{
 
 // TOVERA_ROOT when set, else C:\Tovera on Windows and ~/Tovera elsewhere. No trailing slash.
 QString installRoot();

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace tv {
+namespace tv
+{
 
 constexpr int kNicknameMax = 31;
 
@@ -10,6 +11,9 @@ constexpr int kNicknameMax = 31;
 // with maxLength >= 0 the result is cut to that many characters first.
 QString sanitizeName(const QString& text, int maxLength = -1);
 
-inline QString sanitizeNickname(const QString& text) { return sanitizeName(text, kNicknameMax); }
+inline QString sanitizeNickname(const QString& text)
+{
+    return sanitizeName(text, kNicknameMax);
+}
 
 } // namespace tv

@@ -7,7 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace tv {
+namespace tv
+{
 
 struct ServiceSettings {
     QString presenceHost = QStringLiteral("127.0.0.1");
@@ -18,8 +19,8 @@ struct ServiceSettings {
     QString webSiteHost = QStringLiteral("127.0.0.1");
 
     QString ftpUser = QStringLiteral("Tovlets");
-    QString ftpPassword;                             // no built-in value: set by the run script
-    QString memberDirectory = QStringLiteral("/");   // absolute folder on the FTP host
+    QString ftpPassword;                           // no built-in value: set by the run script
+    QString memberDirectory = QStringLiteral("/"); // absolute folder on the FTP host
 
     QString closeWord; // 7 letters, shared with the service
     QString closeCode; // 5 digits

@@ -6,7 +6,8 @@
 #include <QString>
 #include <optional>
 
-namespace tv {
+namespace tv
+{
 
 // "\n" (and "\r\n") become "\r\n".
 QByteArray toCrLf(QByteArrayView text);
