@@ -1,0 +1,147 @@
+#pragma once
+// winbus: messages between the windows of the suite's programs.
+//
+// A window that other programs address opens a WinbusEndpoint named by its window class
+// (and its title where programs look it up by title). Other programs find it, post command
+// ids, set the text of its controls, add strings to its list controls, close or destroy it.
+// Every message is one small framed record on a local socket; the endpoint turns it into a
+// signal on its owner's thread. Endpoints are scoped by user and install root, so several
+// installations of the suite run side by side on one machine without seeing each other.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+class QTimer;
+
+namespace tv
+{
+
+namespace winbus
+{
+
+// What goes over the wire. A frame is a 4-byte big-endian length of what follows, then
+// one type byte and the type's payload: Command = 4-byte id; SetText and AddString =
+// 4-byte control id and UTF-8 text; Close, Destroy and QueryVisible = nothing;
+// Answer = one byte (1 visible, 0 hidden).
+enum class Kind : std::uint8_t {
+    Command = 1,
+    SetText = 2,
+    AddString = 3,
+    Close = 4,
+    Destroy = 5,
+    QueryVisible = 6,
+    Answer = 7,
+};
+
+struct Message {
+    Kind kind = Kind::Command;
+    std::int32_t id = 0; // command id or control id
+    QString text;        // SetText, AddString
+    bool flag = false;   // Answer
+    friend bool operator==(const Message&, const Message&) = default;
+};
+
+// Frames above this size are refused by both sides.
+inline constexpr int MaxFrame = 64 * 1024;
+
+QByteArray encode(const Message& message);
+
+enum class DecodeStatus {
+    NeedMore,  // not a whole frame yet
+    Ok,        // message filled, `consumed` bytes used
+    Malformed, // a whole frame that makes no sense; skip `consumed` bytes and go on
+    Oversized, // the length field is beyond MaxFrame; the stream cannot be trusted further
+};
+
+struct Decoded {
+    DecodeStatus status = DecodeStatus::NeedMore;
+    Message message;
+    qsizetype consumed = 0;
+};
+
+// Reads the first frame of `bytes`.
+Decoded decode(QByteArrayView bytes);
+
+// The local server name of an endpoint in the current scope (user, canonical install root).
+// Exposed for diagnostics and tests.
+QString serverName(const QString& cls, const QString& title = {});
+
+// Senders. Each returns false when no endpoint of that class (and title) answers within a
+// short time; the window is then taken as absent and nothing is sent. An empty title means
+// any window of the class. Messages from one sender to one endpoint arrive in the order
+// they were posted.
+bool find(const QString& cls, const QString& title = {});
+bool postCommand(const QString& cls, int id, const QString& title = {});
+bool setText(const QString& cls, int control, const QString& text, const QString& title = {});
+bool addString(const QString& cls, int control, const QString& text, const QString& title = {});
+bool postClose(const QString& cls, const QString& title = {});
+bool postDestroy(const QString& cls, const QString& title = {});
+
+// Asks the window whether it is shown; nullopt when it does not answer.
+std::optional<bool> isVisible(const QString& cls, const QString& title = {});
+
+// Waits until an endpoint of that class answers, at most msTimeout ms; returns as soon as
+// it does. Keeps the calling thread's events flowing while it waits (when that thread has
+// an event loop), so a window that waits is not frozen.
+bool waitForWindow(const QString& cls, int msTimeout, const QString& title = {});
+
+} // namespace winbus
+
+class WinbusEndpoint : public QObject
+{
+    Q_OBJECT
+public:
+    // An endpoint with a title is found by class and title; while no other window of the
+    // same class holds it, it is also found by the class alone.
+    explicit WinbusEndpoint(const QString& cls, const QString& title = {},
+                            QObject* parent = nullptr);
+    ~WinbusEndpoint() override;
+    WinbusEndpoint(const WinbusEndpoint&) = delete;
+    WinbusEndpoint& operator=(const WinbusEndpoint&) = delete;
+
+    // Opens the endpoint. False when a live endpoint already answers under the same name
+    // (a second instance) or the socket cannot be opened. A socket left behind by a program
+    // that crashed does not count as live.
+    bool listen();
+    bool isListening() const;
+    void close();
+
+    QString className() const { return cls_; }
+    QString title() const { return title_; }
+
+    // What the endpoint answers to a visibility query. Without one it answers "visible".
+    void setVisibilityProvider(std::function<bool()> provider);
+
+signals:
+    void command(int id);
+    void textSet(int control, const QString& text);
+    void stringAdded(int control, const QString& text);
+    void closeRequested();
+    void destroyRequested();
+
+private:
+    struct Peer;
+    void acceptPending(QLocalServer* server);
+    void pump();
+    void dropHead();
+    bool deliver(Peer& peer, const winbus::Message& message);
+
+    QString cls_, title_;
+    std::unique_ptr<QLocalServer> server_, alias_;
+    std::deque<std::unique_ptr<Peer>> peers_; // served strictly one after another
+    QTimer* idle_ = nullptr;
+    std::function<bool()> visible_;
+    bool pumping_ = false;
+    bool pumpAgain_ = false;
+};
+
+} // namespace tv

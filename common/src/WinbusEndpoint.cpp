@@ -1,0 +1,232 @@
+// The receiving side of winbus: one local server per window name.
+#include "tv/Winbus.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPointer>
+#include <QTimer>
+
+namespace tv
+{
+
+namespace
+{
+
+constexpr int ProbeMs = 500;
+// A peer that opened a connection and then sends nothing holds up the peers behind it for
+// at most this long.
+constexpr int IdlePeerMs = 2000;
+// What a connection may hold unread; beyond it the kernel makes the sender wait.
+constexpr qint64 PeerReadBuffer = 4 * winbus::MaxFrame;
+
+QString lockPath(const QString& name)
+{
+    if (QDir::isAbsolutePath(name))
+        return name + QStringLiteral(".lock");
+    return QDir::tempPath() + u'/' + name + QStringLiteral(".lock");
+}
+
+bool answers(const QString& name)
+{
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    const bool up = probe.waitForConnected(ProbeMs);
+    probe.abort();
+    return up;
+}
+
+} // namespace
+
+struct WinbusEndpoint::Peer {
+    explicit Peer(QLocalSocket* s) : socket(s) {}
+    ~Peer()
+    {
+        socket->disconnect();
+        socket->abort();
+        socket->deleteLater();
+    }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+    QLocalSocket* socket;
+    QByteArray buffer;
+};
+
+WinbusEndpoint::WinbusEndpoint(const QString& cls, const QString& title, QObject* parent)
+    : QObject(parent), cls_(cls), title_(title), idle_(new QTimer(this))
+{
+    idle_->setSingleShot(true);
+    idle_->setInterval(IdlePeerMs);
+    connect(idle_, &QTimer::timeout, this, [this] {
+        if (!peers_.empty()) {
+            dropHead();
+            pump();
+        }
+    });
+}
+
+WinbusEndpoint::~WinbusEndpoint() = default;
+
+bool WinbusEndpoint::listen()
+{
+    if (isListening())
+        return true;
+    // Claiming a name: if someone answers under it, the window exists and we stay out;
+    // else any socket file there was left by a program that died, and we take its place.
+    // The lock keeps two programs starting at the same moment from both taking it.
+    auto claim = [this](const QString& name) -> std::unique_ptr<QLocalServer> {
+        if (name.isEmpty())
+            return {};
+        QLockFile lock(lockPath(name));
+        if (!lock.tryLock(2000))
+            return {};
+        if (answers(name))
+            return {};
+        QLocalServer::removeServer(name);
+        auto server = std::make_unique<QLocalServer>();
+        if (!server->listen(name))
+            return {};
+        QLocalServer* raw = server.get();
+        connect(raw, &QLocalServer::newConnection, this, [this, raw] { acceptPending(raw); });
+        return server;
+    };
+    server_ = claim(winbus::serverName(cls_, title_));
+    if (!server_)
+        return false;
+    if (!title_.isEmpty())
+        alias_ = claim(winbus::serverName(cls_));
+    return true;
+}
+
+bool WinbusEndpoint::isListening() const
+{
+    return server_ && server_->isListening();
+}
+
+void WinbusEndpoint::close()
+{
+    server_.reset();
+    alias_.reset();
+    peers_.clear();
+    idle_->stop();
+}
+
+void WinbusEndpoint::setVisibilityProvider(std::function<bool()> provider)
+{
+    visible_ = std::move(provider);
+}
+
+void WinbusEndpoint::acceptPending(QLocalServer* server)
+{
+    while (QLocalSocket* socket = server->nextPendingConnection()) {
+        // The server owns its sockets; ours must outlive a closed server until dropped.
+        socket->setParent(this);
+        socket->setReadBufferSize(PeerReadBuffer);
+        connect(socket, &QLocalSocket::readyRead, this, &WinbusEndpoint::pump);
+        connect(socket, &QLocalSocket::disconnected, this, &WinbusEndpoint::pump);
+        peers_.push_back(std::make_unique<Peer>(socket));
+        if (peers_.size() == 1)
+            idle_->start();
+    }
+    pump();
+}
+
+void WinbusEndpoint::dropHead()
+{
+    peers_.pop_front();
+    if (!peers_.empty())
+        idle_->start();
+    else
+        idle_->stop();
+}
+
+// Connections are served strictly in the order they were accepted, each to its end, so
+// the messages of one sender (one connection each) keep their order.
+void WinbusEndpoint::pump()
+{
+    if (pumping_) {
+        pumpAgain_ = true;
+        return;
+    }
+    QPointer<WinbusEndpoint> self(this);
+    pumping_ = true;
+    do {
+        pumpAgain_ = false;
+        while (!peers_.empty()) {
+            Peer* head = peers_.front().get();
+            const QByteArray fresh = head->socket->readAll();
+            if (!fresh.isEmpty()) {
+                head->buffer += fresh;
+                idle_->start();
+            }
+            bool broken = false;
+            bool headChanged = false;
+            for (;;) {
+                const winbus::Decoded d = winbus::decode(head->buffer);
+                if (d.status == winbus::DecodeStatus::NeedMore)
+                    break;
+                if (d.status == winbus::DecodeStatus::Oversized) {
+                    broken = true;
+                    break;
+                }
+                const winbus::Message message = d.message;
+                const bool ok = d.status == winbus::DecodeStatus::Ok;
+                head->buffer.remove(0, d.consumed);
+                if (!ok)
+                    continue; // a frame that makes no sense is skipped
+                deliver(*head, message);
+                if (!self)
+                    return;
+                if (peers_.empty() || peers_.front().get() != head) {
+                    headChanged = true;
+                    break;
+                }
+            }
+            if (headChanged)
+                continue;
+            const bool ended = head->socket->state() == QLocalSocket::UnconnectedState &&
+                               head->socket->bytesAvailable() == 0;
+            if (broken || ended) {
+                dropHead();
+                continue;
+            }
+            break; // the head is still open: wait for more of it
+        }
+    } while (pumpAgain_);
+    pumping_ = false;
+}
+
+bool WinbusEndpoint::deliver(Peer& peer, const winbus::Message& message)
+{
+    using winbus::Kind;
+    switch (message.kind) {
+    case Kind::Command:
+        emit command(message.id);
+        return true;
+    case Kind::SetText:
+        emit textSet(message.id, message.text);
+        return true;
+    case Kind::AddString:
+        emit stringAdded(message.id, message.text);
+        return true;
+    case Kind::Close:
+        emit closeRequested();
+        return true;
+    case Kind::Destroy:
+        emit destroyRequested();
+        return true;
+    case Kind::QueryVisible: {
+        const bool shown = visible_ ? visible_() : true;
+        peer.socket->write(winbus::encode({Kind::Answer, 0, {}, shown}));
+        peer.socket->flush();
+        return true;
+    }
+    case Kind::Answer:
+        return false; // answers go to senders, never to an endpoint
+    }
+    return false;
+}
+
+} // namespace tv
