@@ -56,6 +56,7 @@ void PresenceExchange::start()
                 fail();
                 return;
             }
+            socket_->flush();
             sent_ = true;
             emit sent();
         });

@@ -160,6 +160,7 @@ void RequestQueue::onConnected()
         return;
     Request& head = queue_.front();
     const qint64 sent = socket_->write(head.line);
+    socket_->flush(); // out now: a closing window ends right after this line
     const Kind kind = head.kind;
     const int category = head.categoryId;
     if (sent == head.line.size()) {

@@ -1,0 +1,254 @@
+#include "OnlineSession.h"
+
+#include "PresenceLines.h"
+#include "tv/Caret.h"
+
+#include <QFile>
+#include <QHostInfo>
+
+namespace tv::client {
+
+namespace {
+
+constexpr int kCountries = 237;
+const QString kHint = QStringLiteral("<- Click to select a category.");
+
+} // namespace
+
+OnlineSession::OnlineSession(Identity identity, ServiceSettings settings, QString root,
+                             quint16 memberPort, quint16 ownerPort, QObject* parent)
+    : QObject(parent), identity_(std::move(identity)), settings_(std::move(settings)),
+      root_(std::move(root)), memberPort_(memberPort), ownerPort_(ownerPort),
+      countryFilter_(kCountries, true)
+{
+    queue_ = std::make_unique<RequestQueue>(settings_.requestHost, settings_.requestPort,
+                                            settings_.bindHostAddress(), root_);
+    connect(queue_.get(), &RequestQueue::connectionClosed, this, &OnlineSession::loadProductList);
+    auto endOfClosing = [this] {
+        if (closing_) {
+            closing_ = false;
+            emit destroyRequested();
+        }
+    };
+    connect(queue_.get(), &RequestQueue::registrationLineDone, this, endOfClosing);
+    connect(queue_.get(), &RequestQueue::dropped, this, endOfClosing);
+    connect(&memberSocket_, &QUdpSocket::readyRead, this, &OnlineSession::readMembers);
+    connect(&ownerSocket_, &QUdpSocket::readyRead, this, &OnlineSession::readOwners);
+    resolveServiceHosts();
+}
+
+OnlineSession::~OnlineSession() = default;
+
+QString OnlineSession::pronPath() const { return root_ + QStringLiteral("/Www/Pron.tvr"); }
+
+bool OnlineSession::startListeners()
+{
+    const QHostAddress bind = settings_.bindHostAddress();
+    const bool a = memberSocket_.bind(bind, memberPort_);
+    const bool b = ownerSocket_.bind(bind, ownerPort_);
+    return a && b;
+}
+
+void OnlineSession::stopListeners()
+{
+    memberSocket_.close();
+    ownerSocket_.close();
+}
+
+void OnlineSession::setCategories(const QString& current, const QString& previous)
+{
+    current_ = current;
+    previous_ = previous;
+}
+
+void OnlineSession::chooseCategory(int id)
+{
+    previous_ = current_;
+    current_ = QString::number(id);
+    goOnline();
+}
+
+void OnlineSession::goOnline() { startExchange(true); }
+
+void OnlineSession::goOffline() { startExchange(false); }
+
+void OnlineSession::startExchange(bool goingOnline)
+{
+    emit exchangeStarted();
+    const Identity id = identity_;
+    const QString current = current_, previous = previous_;
+    const QString pron = pronPath();
+    PresenceExchange::LineBuilder line;
+    if (goingOnline)
+        line = [=] { return presenceOnlineLine(id, current, previous, readPronIds(pron)); };
+    else
+        line = [=] { return presenceOfflineLine(id, current, readPronIds(pron)); };
+    auto* ex = new PresenceExchange(settings_.presenceHost, settings_.presencePort,
+                                    settings_.bindHostAddress(), std::move(line), this);
+    connect(ex, &PresenceExchange::sent, this, &OnlineSession::exchangeSent);
+    connect(ex, &PresenceExchange::failed, this,
+            [this, goingOnline] { goingOnline ? setOffline() : setOnline(); });
+    connect(ex, &PresenceExchange::receiveError, this,
+            [this, goingOnline] { goingOnline ? setOffline() : setOnline(); });
+    connect(ex, &PresenceExchange::answered, this, [this, goingOnline](char first) {
+        goingOnline ? onOnlineAnswer(first) : onOfflineAnswer(first);
+    });
+    connect(ex, &PresenceExchange::finished, ex, &QObject::deleteLater);
+    ex->start();
+}
+
+void OnlineSession::setOffline()
+{
+    online_ = false;
+    current_ = QStringLiteral("-1");
+    emit displayState(Display::Offline);
+}
+
+void OnlineSession::setOnline()
+{
+    online_ = true;
+    emit displayState(Display::Online);
+}
+
+void OnlineSession::onOnlineAnswer(char first)
+{
+    if (first == 'O') {
+        members_.clear();
+        emit membersChanged(true);
+        online_ = true;
+        emit displayState(Display::Online);
+        emit onlineLed(true);
+        const std::vector<int> ids = readPronIds(pronPath());
+        const int category = current_.toInt();
+        queue_->queueRegistration(identity_.number, category, identity_.nickname,
+                                  productCategoryText(ids), int(ids.size()), identity_.country,
+                                  settings_.localIpText());
+        queue_->queueProductListRequest(category);
+    } else if (first == 'K') {
+        setOffline();
+    }
+}
+
+void OnlineSession::onOfflineAnswer(char first)
+{
+    if (first == 'O') {
+        const QString kept = current_;
+        members_.clear();
+        emit membersChanged(true);
+        online_ = false;
+        current_ = previous_ = QStringLiteral("-1");
+        emit displayState(Display::Offline);
+        emit onlineLed(false);
+        products_.clear();
+        emit productsEmptied();
+        const std::vector<int> ids = readPronIds(pronPath());
+        if (closing_ && ids.empty()) {
+            closing_ = false;
+            emit destroyRequested();
+            return;
+        }
+        const bool queued = queue_->queueDeregistration(identity_.number, kept.toInt(),
+                                                        identity_.nickname,
+                                                        productCategoryText(ids),
+                                                        int(ids.size()), identity_.country);
+        // A refused line never goes out; a closing window must not wait for it.
+        if (!queued && closing_) {
+            closing_ = false;
+            emit destroyRequested();
+        }
+    } else if (first == 'K') {
+        setOnline();
+    }
+}
+
+void OnlineSession::refreshProducts()
+{
+    if (current_.toInt() > 0)
+        queue_->queueProductListRequest(current_.toInt());
+}
+
+void OnlineSession::loadProductList()
+{
+    products_.clear();
+    emit productsEmptied();
+    const QString path = RequestQueue::productListFileName(root_, current_.toInt());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray content = file.readAll();
+    file.close();
+    auto records = parseProductListFile(content, countryFilter_);
+    QFile::remove(path);
+    if (!records.empty()) {
+        products_.assign(std::move(records));
+        emit productsChanged();
+    }
+}
+
+void OnlineSession::readMembers()
+{
+    while (memberSocket_.hasPendingDatagrams()) {
+        QHostAddress sender;
+        QByteArray d(int(std::max<qint64>(memberSocket_.pendingDatagramSize(), 0)), '\0');
+        memberSocket_.readDatagram(d.data(), d.size(), &sender);
+        const MemberAnnouncement a = parseMemberAnnouncement(d);
+        if (const auto* came = std::get_if<MemberCame>(&a)) {
+            const bool added = members_.upsert(came->member);
+            emit membersChanged(added);
+            emit beep();
+        } else if (const auto* left = std::get_if<MemberLeft>(&a)) {
+            members_.remove(left->number);
+            emit membersChanged(true);
+            emit beep();
+        } else if (const auto* close = std::get_if<RemoteClose>(&a)) {
+            if (fromService(sender) && !settings_.closeWord.isEmpty()
+                && close->word == settings_.closeWord && close->code == settings_.closeCode)
+                emit remoteCloseRequested();
+        }
+    }
+}
+
+void OnlineSession::readOwners()
+{
+    while (ownerSocket_.hasPendingDatagrams()) {
+        QByteArray d(int(std::max<qint64>(ownerSocket_.pendingDatagramSize(), 0)), '\0');
+        ownerSocket_.readDatagram(d.data(), d.size());
+        const OwnerState s = parseOwnerState(d);
+        int changed = 0;
+        if (const auto* on = std::get_if<OwnerOnline>(&s))
+            changed = products_.markOnline(on->number, on->ip);
+        else if (const auto* off = std::get_if<OwnerOffline>(&s))
+            changed = products_.markOffline(off->number);
+        else
+            continue;
+        if (changed > 0)
+            emit productsChanged();
+        emit beep();
+    }
+}
+
+void OnlineSession::resolveServiceHosts()
+{
+    for (const QString& host : settings_.serviceHosts()) {
+        QHostAddress a;
+        if (a.setAddress(host)) {
+            serviceAddresses_.insert(a.toIPv4Address());
+            continue;
+        }
+        QHostInfo::lookupHost(host, this, [this](const QHostInfo& info) {
+            for (const QHostAddress& a : info.addresses()) {
+                if (a.protocol() == QAbstractSocket::IPv4Protocol)
+                    serviceAddresses_.insert(a.toIPv4Address());
+            }
+        });
+    }
+}
+
+bool OnlineSession::fromService(const QHostAddress& sender) const
+{
+    bool ok = false;
+    const quint32 v4 = sender.toIPv4Address(&ok);
+    return ok && serviceAddresses_.contains(v4);
+}
+
+} // namespace tv::client
