@@ -1,0 +1,97 @@
+#pragma once
+// The library's process-wide state and the pieces its two halves share: socket handles,
+// sliced waits with the reply time-out, progress texts and local file names.
+
+#include "Tv_Ftp.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QString>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+class QAbstractSocket;
+class QTcpServer;
+
+namespace tvftp
+{
+
+struct State {
+    // Every exported call holds this lock, so calls from several threads take turns.
+    std::recursive_mutex lock;
+
+    std::map<TvSocket, std::shared_ptr<QAbstractSocket>> streams;
+    std::map<TvSocket, std::shared_ptr<QTcpServer>> listeners;
+
+    TvSocket ctrl = TV_INVALID_SOCKET;   // the library's control connection
+    TvSocket listen = TV_INVALID_SOCKET; // waiting for the server's data connection
+    TvSocket data = TV_INVALID_SOCKET;   // the accepted data connection
+    bool connected = false;
+    QHostAddress ctrlLocal;
+
+    QByteArray host, user, password, account;
+
+    QByteArray line; // the last reply line read
+    int savedCode = 0;
+    int depth = 0;
+    std::atomic<int> inProcess{0};
+    std::atomic<bool> cancel{false};
+
+    // The transfer type last sent on the current connection; 0 right after connecting, so the
+    // first transfer of every connection sends its TYPE.
+    char currentType = 0;
+    bool exos = false;
+    bool readingGreeting = false;
+
+    // Whether the last ReadMass stored everything the server sent.
+    bool lastWhole = false;
+
+    TvProgress* window = nullptr; // the progress sink of the call under way
+};
+
+State& state();
+
+// A blocking wait is under way (a time-out or a cancellation ends it).
+extern std::atomic<int> waiting;
+extern std::atomic<bool> abortWait;
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// Makes `w` the progress sink of the call under way for its lifetime.
+class WindowScope
+{
+public:
+    explicit WindowScope(TvProgress* w) : prev_(state().window) { state().window = w; }
+    ~WindowScope() { state().window = prev_; }
+    WindowScope(const WindowScope&) = delete;
+    WindowScope& operator=(const WindowScope&) = delete;
+
+private:
+    TvProgress* prev_;
+};
+
+class InProcess
+{
+public:
+    InProcess() { ++state().inProcess; }
+    ~InProcess() { --state().inProcess; }
+    InProcess(const InProcess&) = delete;
+    InProcess& operator=(const InProcess&) = delete;
+};
+
+void show(TvProgress* w, const char* text);
+void showf(TvProgress* w, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A name that may become a file in the Message folder: no separator, drive or stream colon,
+// "..", control character; not empty.
+bool plainName(QByteArrayView name);
+// The Message folder's path of `name`; empty when the name is not plain.
+QString localFile(QByteArrayView name);
+
+// RETR `name` into the file of the same name: true when it arrived whole (final reply class
+// 2 and every byte stored).
+bool retrieveWhole(TvProgress* w, const char* name);
+
+} // namespace tvftp

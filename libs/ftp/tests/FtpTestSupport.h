@@ -1,0 +1,128 @@
+#pragma once
+// What the library's tests share: a real FTP host (pyftpdlib), a scripted host that misbehaves
+// on purpose, and a progress sink that keeps every text.
+
+#include "Tv_Ftp.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QHostAddress>
+#include <QProcess>
+#include <QString>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ftptest
+{
+
+// Loopback addresses of these tests.
+inline const char* const kRealHost = "127.107.0.1";
+inline const char* const kFakeHost = "127.107.0.2";
+inline const char* const kPassword = "Qm7-test-pw";
+
+// Keeps every progress text.
+class ProgressLog
+{
+public:
+    TvProgress sink{&ProgressLog::record, this};
+    TvProgress* get() { return &sink; }
+
+    std::vector<std::string> texts() const;
+    bool has(const std::string& text) const;
+    bool anyContains(const std::string& part) const;
+    void clear();
+
+private:
+    static void record(void* context, const char* text);
+    mutable std::mutex lock_;
+    std::vector<std::string> texts_;
+};
+
+// pyftpdlib serving a temporary home folder for the shared account.
+class RealHost
+{
+public:
+    RealHost();
+    ~RealHost();
+    RealHost(const RealHost&) = delete;
+    RealHost& operator=(const RealHost&) = delete;
+
+    bool ok() const { return port_ != 0; }
+    quint16 port() const { return port_; }
+    QString home() const { return home_.path(); }
+    QString path(const QString& relative) const { return home() + u'/' + relative; }
+
+private:
+    QTemporaryDir home_;
+    QProcess process_;
+    quint16 port_ = 0;
+};
+
+// One control connection of the scripted host, seen from the host's side.
+class FakeSession
+{
+public:
+    explicit FakeSession(QTcpSocket& control) : control_(control) {}
+    void reply(const QByteArray& line) { raw(line + "\r\n"); }
+    void raw(const QByteArray& bytes);
+    // Connects to the address of the last PORT and sends the bytes, then ends the data
+    // connection cleanly.
+    bool sendData(const QByteArray& bytes);
+    // Connects to the address of the last PORT and takes everything until it closes.
+    QByteArray receiveData();
+    void setPort(const QByteArray& argument);
+    QTcpSocket& control() { return control_; }
+
+private:
+    QTcpSocket& control_;
+    QHostAddress dataHost_;
+    quint16 dataPort_ = 0;
+};
+
+// A host run by a script on a thread of its own: greets, then hands each command to the
+// handler; USER, PASS, TYPE, PORT, CWD, PWD, NOOP, QUIT have plain answers when the handler
+// leaves them. Serves one connection after another until destroyed.
+class FakeHost
+{
+public:
+    // Returns true when it answered the command.
+    using Handler =
+        std::function<bool(FakeSession&, const QByteArray& verb, const QByteArray& arg)>;
+    FakeHost(QByteArray greeting, Handler handler = {});
+    ~FakeHost();
+    FakeHost(const FakeHost&) = delete;
+    FakeHost& operator=(const FakeHost&) = delete;
+
+    quint16 port() const { return port_; }
+    // Every command line received so far, in order.
+    QByteArrayList commands() const;
+
+private:
+    void serve();
+    QByteArray greeting_;
+    Handler handler_;
+    std::unique_ptr<QThread> thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<quint16> port_{0};
+    mutable std::mutex lock_;
+    QByteArrayList commands_;
+};
+
+// Points the install root's settings at `port` for the FTP service.
+void useFtpPort(quint16 port);
+
+// Stores host, user and password in the library (through a call that cannot connect), so the
+// plain client functions can log in.
+void storeAccount(const char* host, const char* password);
+
+QByteArray readAll(const QString& path);
+bool writeAll(const QString& path, const QByteArray& bytes);
+
+} // namespace ftptest

@@ -1,0 +1,32 @@
+"""A real FTP host for the library's tests: the shared account "Tovlets" over a folder.
+
+Usage: ftp_host.py ADDRESS HOME PASSWORD
+Binds ADDRESS on a free port, prints the port and "ready", serves until killed.
+"""
+import logging
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    address, home, password = sys.argv[1:4]
+    authorizer = DummyAuthorizer()
+    authorizer.add_user("Tovlets", password, home, perm="elradfmwMT")
+
+    class Handler(FTPHandler):
+        pass
+
+    Handler.authorizer = authorizer
+    Handler.banner = "Tovera test host ready."
+    logging.basicConfig(level=logging.ERROR)
+    server = FTPServer((address, 0), Handler)
+    print(server.socket.getsockname()[1])
+    print("ready", flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
