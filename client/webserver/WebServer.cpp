@@ -1,0 +1,284 @@
+#include "WebServer.h"
+
+#include "FilePump.h"
+#include "tv/ServiceSettings.h"
+#include "tv/TextFile.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <memory>
+
+namespace tv::client
+{
+
+namespace
+{
+
+// Pieces go out while the socket holds fewer unsent bytes than this; the rest follows as
+// the peer takes them.
+constexpr qint64 kMaxPending = 16 * 1024;
+// The listener's queue of connections not yet accepted: large enough for a burst of
+// visitors, since connections are accepted as fast as they arrive.
+constexpr int kListenBacklog = 128;
+
+} // namespace
+
+// One accepted connection: its socket, the file being served and where it stands.
+class WebConnection : public QObject
+{
+public:
+    WebConnection(QTcpSocket* socket, QObject* parent) : QObject(parent), socket(socket)
+    {
+        socket->setParent(this);
+        peer = socket->peerAddress();
+        activity.start();
+    }
+
+    QTcpSocket* socket;
+    QHostAddress peer;
+    std::optional<WebKind> kind;
+    std::unique_ptr<QFile> file;
+    qint64 offset = 0;
+    qint64 sent = 0;
+    bool announced = false;
+    bool finishing = false; // the answer is complete; waiting for it to drain
+    bool gone = false;
+    QElapsedTimer activity;
+};
+
+WebServer::WebServer(QObject* parent)
+    : WebServer(tv::ServiceSettings::load().bindHostAddress(), kPort, WebFolders::fromInstallRoot(),
+                parent)
+{
+}
+
+WebServer::WebServer(QHostAddress address, quint16 port, WebFolders folders, QObject* parent)
+    : QObject(parent), address_(std::move(address)), port_(port), folders_(std::move(folders)),
+      clock_([] { return QDateTime::currentDateTime(); })
+{
+    connect(&idleTimer_, &QTimer::timeout, this, &WebServer::scanIdle);
+    setIdleTimeout(kDefaultIdleTimeout);
+}
+
+WebServer::~WebServer()
+{
+    // No signals from a server being destroyed: its listeners may be going too.
+    blockSignals(true);
+    StopWebServer();
+}
+
+bool WebServer::StartWebServer()
+{
+    if (listener_)
+        return true;
+    auto* listener = new QTcpServer(this);
+    listener->setListenBacklogSize(kListenBacklog);
+    if (!listener->listen(address_, port_)) {
+        delete listener;
+        return false;
+    }
+    listener_ = listener;
+    connect(listener_, &QTcpServer::newConnection, this, &WebServer::onNewConnection);
+    permissions_ = WebPermissions{};
+    for (WebKind k : {WebKind::Id, WebKind::ProductList, WebKind::Page})
+        emit permissionShown(k, true);
+    return true;
+}
+
+void WebServer::StopWebServer()
+{
+    const bool wasRunning = listener_ != nullptr;
+    if (listener_) {
+        listener_->close();
+        delete listener_;
+        listener_ = nullptr;
+    }
+    const auto open = connections_;
+    for (WebConnection* c : open)
+        discard(c);
+    idleTimer_.stop();
+    if (wasRunning) {
+        for (WebKind k : {WebKind::Id, WebKind::ProductList, WebKind::Page})
+            emit permissionShown(k, false);
+    }
+}
+
+bool WebServer::isRunning() const
+{
+    return listener_ && listener_->isListening();
+}
+
+quint16 WebServer::serverPort() const
+{
+    return listener_ ? listener_->serverPort() : 0;
+}
+
+void WebServer::setPermission(WebKind kind, bool on)
+{
+    permissions_.set(kind, on);
+    emit permissionShown(kind, on);
+}
+
+void WebServer::togglePermission(WebKind kind)
+{
+    setPermission(kind, !permissions_.allows(kind));
+}
+
+void WebServer::setIdleTimeout(std::chrono::milliseconds timeout)
+{
+    idleTimeout_ = std::max(timeout, std::chrono::milliseconds(1));
+    // Scanning four times per time-out closes an idle connection at most a quarter late.
+    const auto interval = std::clamp<qint64>(idleTimeout_.count() / 4, 10, 1000);
+    idleTimer_.setInterval(int(interval));
+}
+
+void WebServer::setClock(std::function<QDateTime()> clock)
+{
+    clock_ = std::move(clock);
+}
+
+void WebServer::onNewConnection()
+{
+    while (listener_ && listener_->hasPendingConnections()) {
+        QTcpSocket* socket = listener_->nextPendingConnection();
+        if (!socket)
+            break;
+        auto* c = new WebConnection(socket, this);
+        connections_.insert(c);
+        if (!idleTimer_.isActive())
+            idleTimer_.start();
+
+        connect(socket, &QTcpSocket::readyRead, c, [this, c] {
+            if (c->gone)
+                return;
+            c->activity.restart();
+            // One read is one whole request; whatever else is already waiting belongs to
+            // it and is dropped.
+            const QByteArray request = c->socket->read(kMaxRequestBytes);
+            c->socket->skip(c->socket->bytesAvailable());
+            if (c->finishing || request.isEmpty())
+                return;
+            handleRequest(c, request);
+        });
+        connect(socket, &QTcpSocket::bytesWritten, c, [this, c] {
+            if (c->gone)
+                return;
+            c->activity.restart();
+            if (c->finishing || !c->file)
+                return;
+            const PumpResult r = pumpFile(*c->file, c->offset, *c->socket, kMaxPending, c->sent);
+            switch (r) {
+            case PumpResult::Waiting:
+                return;
+            case PumpResult::Finished:
+                c->file.reset();
+                c->finishing = true;
+                c->socket->disconnectFromHost();
+                return;
+            case PumpResult::ReadError:
+                c->file.reset();
+                c->finishing = true;
+                c->socket->write(webStatusBody(webstatus::InternalError));
+                c->socket->disconnectFromHost();
+                return;
+            case PumpResult::WriteError:
+                discard(c);
+                return;
+            }
+        });
+        connect(socket, &QTcpSocket::disconnected, c, [this, c] { discard(c); });
+        connect(socket, &QTcpSocket::errorOccurred, c,
+                [this, c](QAbstractSocket::SocketError) { discard(c); });
+    }
+}
+
+void WebServer::handleRequest(WebConnection* c, const QByteArray& request)
+{
+    // A second request on a connection that is still sending starts the new file.
+    c->file.reset();
+    c->offset = 0;
+
+    const WebDecision d = decideRequest(request, permissions_, folders_);
+    if (d.kind)
+        c->kind = d.kind;
+    if (d.visit) {
+        const QDateTime when = clock_();
+        logVisit(*d.visit, when);
+        if (d.visit->log != VisitorLog::Pages)
+            emit visitorArrived(*d.kind, d.visit->nickname, when);
+        if (c->gone)
+            return;
+    }
+
+    int status = d.status.value_or(-1);
+    if (status < 0) {
+        auto file = std::make_unique<QFile>(d.file);
+        if (!file->open(QIODevice::ReadOnly)) {
+            status = webstatus::NotFound;
+        } else {
+            c->file = std::move(file);
+            if (!c->announced) {
+                c->announced = true;
+                emit pageServed(d.reportName);
+                if (c->gone)
+                    return;
+            }
+        }
+    }
+    if (status >= 0) {
+        c->finishing = true;
+        c->socket->write(webStatusBody(status));
+        c->socket->disconnectFromHost();
+        return;
+    }
+    // The first pieces go now; bytesWritten carries on with the rest.
+    const PumpResult r = pumpFile(*c->file, c->offset, *c->socket, kMaxPending, c->sent);
+    if (r == PumpResult::Waiting)
+        return;
+    c->file.reset();
+    if (r == PumpResult::WriteError) {
+        discard(c);
+        return;
+    }
+    if (r == PumpResult::ReadError)
+        c->socket->write(webStatusBody(webstatus::InternalError));
+    c->finishing = true;
+    c->socket->disconnectFromHost();
+}
+
+void WebServer::logVisit(const Visit& visit, const QDateTime& when)
+{
+    // Opened, appended and closed per visit; a log that cannot be written loses the line.
+    tv::appendLine(folders_.data + u'/' + visitorLogName(visit.log), visitorLine(visit, when));
+}
+
+void WebServer::discard(WebConnection* c)
+{
+    if (c->gone)
+        return;
+    c->gone = true;
+    connections_.remove(c);
+    c->file.reset();
+    c->socket->disconnect(c);
+    c->socket->abort();
+    c->deleteLater();
+    if (connections_.isEmpty())
+        idleTimer_.stop();
+    emit connectionClosed();
+}
+
+void WebServer::scanIdle()
+{
+    const qint64 limit = idleTimeout_.count();
+    const auto open = connections_;
+    for (WebConnection* c : open) {
+        if (!c->gone && c->activity.elapsed() >= limit)
+            discard(c);
+    }
+}
+
+} // namespace tv::client

@@ -1,0 +1,91 @@
+#pragma once
+// The personal web server on TCP 1360: serves the ID card, the product list and the product
+// pages to fellow Tovlets and logs every visit in the Data folder. Runs on its owner's
+// thread without ever blocking it: every connection is driven by socket signals, files go
+// out a piece at a time as the peer takes them, and connections that stay idle are closed.
+
+#include "WebRequest.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+class QTcpServer;
+
+namespace tv::client
+{
+
+class WebConnection;
+
+class WebServer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 kPort = 1360;
+    static constexpr std::chrono::milliseconds kDefaultIdleTimeout{30000};
+
+    // Port 1360 on the settings' bind address, serving the install root's folders.
+    explicit WebServer(QObject* parent = nullptr);
+    // Any address and port (0: any free port), any folders.
+    WebServer(QHostAddress address, quint16 port, WebFolders folders, QObject* parent = nullptr);
+    ~WebServer() override;
+
+    // Listens; on success every permission is on and permissionShown() reports each as on.
+    // On failure no server runs (the permissions stay as they are).
+    bool StartWebServer();
+    // Closes the listener and every connection with its file; the permissions are then
+    // shown as off.
+    void StopWebServer();
+
+    bool isRunning() const;
+    quint16 serverPort() const;
+    int connectionCount() const { return int(connections_.size()); }
+
+    const WebPermissions& permissions() const { return permissions_; }
+    void setPermission(WebKind kind, bool on);
+    void togglePermission(WebKind kind);
+
+    // A connection with no traffic for this long (no request yet, or a peer that stopped
+    // reading) is closed.
+    void setIdleTimeout(std::chrono::milliseconds timeout);
+    // The local time stamped on visits (tests pin it).
+    void setClock(std::function<QDateTime()> clock);
+
+    const WebFolders& folders() const { return folders_; }
+
+signals:
+    // The LED of a permission should show it on or off.
+    void permissionShown(tv::client::WebKind kind, bool on);
+    // The first file served on a connection, named as the served-page report names it.
+    void pageServed(const QString& name);
+    // An ID (Id) or product list (ProductList) visit, logged before the file is served.
+    void visitorArrived(tv::client::WebKind kind, const QString& nickname, const QDateTime& when);
+    // A connection has gone (served, refused, failed or timed out).
+    void connectionClosed();
+
+private:
+    friend class WebConnection;
+    void onNewConnection();
+    void handleRequest(WebConnection* c, const QByteArray& request);
+    void logVisit(const Visit& visit, const QDateTime& when);
+    void discard(WebConnection* c);
+    void scanIdle();
+
+    QHostAddress address_;
+    quint16 port_;
+    WebFolders folders_;
+    WebPermissions permissions_;
+    QTcpServer* listener_ = nullptr;
+    QSet<WebConnection*> connections_;
+    QTimer idleTimer_;
+    std::chrono::milliseconds idleTimeout_ = kDefaultIdleTimeout;
+    std::function<QDateTime()> clock_;
+};
+
+} // namespace tv::client
