@@ -3,6 +3,7 @@
 #include "tv/Winbus.h"
 
 #include <QProcess>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace
@@ -114,7 +115,8 @@ TEST(WinbusToolLife, WaitReturnsOnceTheWindowComesUp)
     ASSERT_TRUE(tool.waitForStarted(5000));
     WinbusPeer late({"--class", "Late32WClass"});
     ASSERT_TRUE(late.waitReady());
-    ASSERT_TRUE(tool.waitForFinished(15000)) << "well before its 20 s limit";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 15000))
+        << "well before its 20 s limit";
     EXPECT_EQ(tool.exitCode(), 0);
 }
 
