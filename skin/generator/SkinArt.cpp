@@ -155,17 +155,30 @@ void pin(QImage& image, const QColor& head, bool pinned)
     }
 }
 
-void windowsBehind(QImage& image)
+// The top-most button: a small window, and a pin beside it or driven into its title bar.
+void windowPin(QImage& image, bool pinned)
 {
     Pen p(&image);
+    const QRectF frame = pinned ? QRectF(1.5, 6.5, 13, 8.5) : QRectF(0.5, 7.5, 9, 7.5);
     p.setPen(QPen(kNavy, 1));
-    p.setBrush(QColor(220, 228, 240));
-    p.drawRect(QRectF(1.5, 6.5, 8, 7));
-    p.setBrush(QColor(240, 244, 250));
-    p.drawRect(QRectF(4.5, 8.5, 9, 6));
+    p.setBrush(QColor(246, 248, 252));
+    p.drawRect(frame);
     p.setPen(Qt::NoPen);
     p.setBrush(kNavy);
-    p.drawRect(QRectF(4.5, 8.5, 9.5, 1.6));
+    p.drawRect(QRectF(frame.left(), frame.top(), frame.width() + 0.5, 2.2));
+    p.setBrush(QColor(180, 196, 220));
+    p.drawRect(QRectF(frame.left() + 2, frame.top() + 4, frame.width() - 4, 1.2));
+    p.drawRect(QRectF(frame.left() + 2, frame.top() + 6, frame.width() - 6, 1.2));
+    if (pinned) {
+        p.translate(8, 0.2);
+        p.scale(0.8, 0.8);
+        tack(p, kBlue, 2.4);
+    } else {
+        p.translate(12.3, 1.6);
+        p.rotate(32);
+        p.scale(0.8, 0.8);
+        tack(p, kBlue, 5);
+    }
 }
 
 // ---- busy animation -----------------------------------------------------------------
@@ -390,11 +403,11 @@ void popupGlyph(QPainter& p, const QString& name)
         bubble(p, QRectF(0.5, 0.8, 8.6, 6), QColor(120, 185, 250), true, Qt::SolidLine);
         bubble(p, QRectF(4, 4.6, 8.5, 5.6), QColor(140, 215, 120), false, Qt::SolidLine);
     } else if (name == QLatin1String("POP_MEM4")) { // whisper: a faint bubble of dots
-        bubble(p, QRectF(0.6, 2, 11.8, 7.2), QColor(235, 238, 255), true, Qt::DotLine);
+        bubble(p, QRectF(0.6, 2, 11.8, 7.2), QColor(222, 230, 255), true, Qt::DotLine);
         p.setPen(Qt::NoPen);
         p.setBrush(kNavy);
         for (double x : {3.6, 6.5, 9.4})
-            p.drawEllipse(QPointF(x, 5.6), 0.9, 0.9);
+            p.drawEllipse(QPointF(x, 5.6), 1.05, 1.05);
     } else if (name == QLatin1String("POP_MEM5")) { // voice chat
         microphone(p, QPointF(6.5, 0.3), 0.88, kNavy);
     } else if (name == QLatin1String("POP_MEM6")) { // send a site
@@ -921,14 +934,8 @@ const std::map<QString, Drawing>& drawings()
         t[QStringLiteral("Voice_V_v")] = [](QImage& i) { messageImage(i, true, false); };
         t[QStringLiteral("Nail1")] = [](QImage& i) { pin(i, kRed, false); };
         t[QStringLiteral("Nail2")] = [](QImage& i) { pin(i, kRed, true); };
-        t[QStringLiteral("Nail3")] = [](QImage& i) {
-            windowsBehind(i);
-            pin(i, kBlue, false);
-        };
-        t[QStringLiteral("Nail4")] = [](QImage& i) {
-            windowsBehind(i);
-            pin(i, kBlue, true);
-        };
+        t[QStringLiteral("Nail3")] = [](QImage& i) { windowPin(i, false); };
+        t[QStringLiteral("Nail4")] = [](QImage& i) { windowPin(i, true); };
         for (int f = 1; f <= 7; ++f)
             t[QStringLiteral("GP_0%1").arg(f)] = [f](QImage& i) { spinner(i, f - 1); };
         t[QStringLiteral("bmp040_MAIN")] = header;

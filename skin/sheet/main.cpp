@@ -35,8 +35,13 @@ int main(int argc, char** argv)
     };
     std::vector<Cell> cells;
     int missing = 0;
+    // TVSKINSHEET_NAMES="Nail1,Nail2" limits the sheet to a few items, for a closer look.
+    const QStringList only =
+        qEnvironmentVariable("TVSKINSHEET_NAMES").split(u',', Qt::SkipEmptyParts);
     for (const tv::SkinItem& item : tv::skinItems()) {
         const QString name = QLatin1String(item.name);
+        if (!only.isEmpty() && !only.contains(name))
+            continue;
         if (!skin.has(name)) {
             std::fprintf(stderr, "tvskinsheet: %s is missing\n", item.name);
             ++missing;
@@ -62,7 +67,9 @@ int main(int argc, char** argv)
     std::vector<Placed> placed;
     int x = margin, y = margin, rowHeight = 0;
     for (const Cell& c : cells) {
-        const int zoom = c.image.width() > 120 ? 2 : (c.image.height() <= 16 ? 5 : 3);
+        const int zoom = qEnvironmentVariableIntValue("TVSKINSHEET_ZOOM") > 0
+                             ? qEnvironmentVariableIntValue("TVSKINSHEET_ZOOM")
+                             : (c.image.width() > 120 ? 2 : (c.image.height() <= 16 ? 5 : 3));
         const QSize pic = c.image.size();
         const int w =
             std::max(pic.width() + 6 + pic.width() * zoom, fm.horizontalAdvance(c.name)) + 14;
