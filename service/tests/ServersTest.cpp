@@ -1,0 +1,532 @@
+// Every server of tovera-service driven over real sockets, the way the suite's programs talk
+// to it; datagrams are caught by UDP sockets on other loopback addresses.
+#include "ServiceHarness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+#include <memory>
+
+using tvtest::ServiceHarness;
+using tvtest::ServiceOptions;
+
+namespace
+{
+
+constexpr int kWait = 5000;
+
+// One simulated client: its address, its identity, and the datagrams that reach it.
+struct Client {
+    QString address;
+    qint64 number = 0;
+    QByteArray nickname;
+    QUdpSocket members, owners;
+    QByteArrayList memberDatagrams, ownerDatagrams;
+    QList<QHostAddress> senders;
+
+    bool listen(const QString& addr)
+    {
+        address = addr;
+        if (!members.bind(QHostAddress(addr), 1357) || !owners.bind(QHostAddress(addr), 1349))
+            return false;
+        QObject::connect(&members, &QUdpSocket::readyRead,
+                         [this] { drain(members, memberDatagrams); });
+        QObject::connect(&owners, &QUdpSocket::readyRead,
+                         [this] { drain(owners, ownerDatagrams); });
+        return true;
+    }
+    void drain(QUdpSocket& s, QByteArrayList& into)
+    {
+        while (s.hasPendingDatagrams()) {
+            QByteArray d(int(s.pendingDatagramSize()), '\0');
+            QHostAddress from;
+            s.readDatagram(d.data(), d.size(), &from);
+            senders.append(from);
+            into.append(d);
+        }
+    }
+    bool waitMember(const QByteArray& d)
+    {
+        return QTest::qWaitFor([&] { return memberDatagrams.contains(d); }, kWait);
+    }
+    bool waitOwner(const QByteArray& d)
+    {
+        return QTest::qWaitFor([&] { return ownerDatagrams.contains(d); }, kWait);
+    }
+    QByteArray n() const { return QByteArray::number(number); }
+};
+
+class Servers : public ::testing::Test
+{
+protected:
+    void SetUp() override { startService(false); }
+    void TearDown() override
+    {
+        if (service_ && service_->running()) {
+            EXPECT_TRUE(service_->stop()) << "the service did not end cleanly on SIGTERM";
+        }
+    }
+
+    void startService(bool ftp)
+    {
+        ServiceOptions o;
+        o.program = QStringLiteral(TVS_SERVICE_PROGRAM);
+        o.ftp = ftp;
+        o.idleTimeoutMs = 600;
+        o.noticeText = QStringLiteral("Tovera notice of the day");
+        service_ = std::make_unique<ServiceHarness>(o);
+        ASSERT_TRUE(service_->start()) << service_->errorText().toStdString();
+    }
+
+    // A registered client listening on an address of its own in the service's range.
+    std::unique_ptr<Client> newClient(const QByteArray& nickname)
+    {
+        auto c = std::make_unique<Client>();
+        const int second = service_->address().split(u'.')[1].toInt();
+        const QString addr = tvtest::pickLoopbackAddress(second, second, {}, {1357, 1349});
+        EXPECT_TRUE(c->listen(addr));
+        const auto number = service_->registerUser(QString::fromLatin1(nickname), "pw1234");
+        EXPECT_TRUE(number.has_value());
+        c->number = number.value_or(0);
+        c->nickname = nickname;
+        return c;
+    }
+
+    QByteArray send(quint16 port, const QByteArray& line, const Client* from = nullptr)
+    {
+        const auto a = service_->exchange(port, line, kWait, from ? from->address : QString());
+        EXPECT_TRUE(a.has_value());
+        return a.value_or(QByteArray());
+    }
+    QByteArray presence(const QByteArray& line, const Client* from = nullptr)
+    {
+        return send(service_->ports().presencePort, line, from);
+    }
+    QByteArray request(const QByteArray& line, const Client* from = nullptr)
+    {
+        return send(service_->ports().requestPort, line, from);
+    }
+
+    static QByteArray pronText(const QList<int>& pron)
+    {
+        QByteArray t = QByteArray::number(pron.size()) + '^';
+        for (int id : pron)
+            t += QByteArray::number(id) + '^';
+        return t;
+    }
+    // The main client's way online: "a:" to the presence server, then "A:".
+    void goOnline(Client& c, int category, int previous = -1, const QList<int>& pron = {})
+    {
+        const QByteArray a = "a:" + c.n() + '^' + c.nickname + '^' + QByteArray::number(category) +
+                             '^' + QByteArray::number(previous) + "^12^Haifa^" + pronText(pron) +
+                             "# \r\n";
+        ASSERT_EQ(presence(a, &c).left(1), "O");
+        QByteArray reg = "A:" + c.n() + '^' + c.nickname + '^' + QByteArray::number(category) +
+                         "^12^" + c.address.toLatin1() + '^';
+        reg += pron.isEmpty() ? QByteArray("0") : pronText(pron);
+        EXPECT_EQ(request(reg + "\r\n", &c), "");
+    }
+    void goOffline(Client& c, int category, const QList<int>& pron = {})
+    {
+        const QByteArray d = "d:" + c.n() + '^' + c.nickname + '^' + QByteArray::number(category) +
+                             '^' + pronText(pron) + "# \r\n";
+        ASSERT_EQ(presence(d, &c).left(1), "O");
+    }
+    void publish(Client& c, int category, const QByteArray& name, const QByteArray& price = "40.00")
+    {
+        QByteArray line = "F:^" + c.n() + "^0^" + QByteArray::number(category) + "^2^" +
+                          c.nickname + '^' + name + "^12^Haifa^" + price + "^3^lamp.htm^\r\n";
+        line.append(QByteArray(550 - line.size(), '\0'));
+        EXPECT_EQ(request(line), "") << "product sends get no answer";
+    }
+    QByteArray ip(const Client& c) const { return c.address.toLatin1(); }
+    QByteArray announce(const Client& c) const
+    {
+        return ":A" + c.n() + '^' + c.nickname + '^' + ip(c) + "^12^Haifa^";
+    }
+
+    std::unique_ptr<ServiceHarness> service_;
+};
+
+// --- presence server ----------------------------------------------------------------------
+
+struct PresenceRow {
+    const char* note;
+    const char* line; // %N the account's number
+    char answer;
+};
+void PrintTo(const PresenceRow& r, std::ostream* os)
+{
+    *os << r.note;
+}
+
+class PresenceAnswers : public Servers, public ::testing::WithParamInterface<PresenceRow>
+{
+};
+
+TEST_P(PresenceAnswers, FirstByteTellsAcceptedOrRefused)
+{
+    auto c = newClient("Dan");
+    QByteArray line = GetParam().line;
+    line.replace("%N", c->n());
+    const QByteArray answer = presence(line, c.get());
+    ASSERT_GE(answer.size(), 2) << "the presence server answers two bytes";
+    EXPECT_EQ(answer[0], GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PresenceAnswers,
+    ::testing::Values(
+        PresenceRow{"the account going online", "a:%N^Dan^31^-1^12^Haifa^0^# \r\n", 'O'},
+        PresenceRow{"going online with published categories",
+                    "a:%N^Dan^31^-1^12^Haifa^2^31^40^# \r\n", 'O'},
+        PresenceRow{"going offline", "d:%N^Dan^31^0^# \r\n", 'O'},
+        PresenceRow{"nickname of someone else", "a:%N^Eve^31^-1^12^Haifa^0^# \r\n", 'K'},
+        PresenceRow{"number nobody registered", "a:99999^Dan^31^-1^12^Haifa^0^# \r\n", 'K'},
+        PresenceRow{"category 0 is not a category of the catalogue",
+                    "a:%N^Dan^0^-1^12^Haifa^0^# \r\n", 'K'},
+        PresenceRow{"count without its ids", "a:%N^Dan^31^-1^12^Haifa^3^31^# \r\n", 'K'},
+        PresenceRow{"binary garbage with a line end", "\x01\x02\xff\xfe^^#\n", 'K'}));
+
+// --- member announcements and owner state -------------------------------------------------
+
+TEST_F(Servers, NewcomerAndMembersHearOfEachOther)
+{
+    auto dan = newClient("Dan");
+    auto eve = newClient("Eve");
+    goOnline(*dan, 31);
+    ASSERT_TRUE(dan->waitMember(announce(*dan))) << "the newcomer hears of itself too";
+    goOnline(*eve, 31);
+    EXPECT_TRUE(eve->waitMember(announce(*dan))) << "the newcomer hears of who is there";
+    EXPECT_TRUE(eve->waitMember(announce(*eve)));
+    EXPECT_TRUE(dan->waitMember(announce(*eve)));
+    EXPECT_EQ(eve->memberDatagrams.indexOf(announce(*dan)), 0)
+        << "members already there come first";
+    for (const QHostAddress& from : dan->senders)
+        EXPECT_EQ(from, QHostAddress(service_->address())) << "datagrams come from the service";
+}
+
+TEST_F(Servers, MembersOfAnotherCategoryHearNothing)
+{
+    auto dan = newClient("Dan");
+    auto eve = newClient("Eve");
+    goOnline(*dan, 31);
+    goOnline(*eve, 40);
+    ASSERT_TRUE(eve->waitMember(announce(*eve)));
+    goOnline(*eve, 31, 40); // the later change proves the earlier arrival was not announced
+    ASSERT_TRUE(dan->waitMember(announce(*eve)));
+    EXPECT_EQ(dan->memberDatagrams.count(announce(*eve)), 1);
+}
+
+TEST_F(Servers, OwnerStateReachesWhoeverSeesTheOwnersProducts)
+{
+    auto dan = newClient("Dan");
+    auto eve = newClient("Eve");
+    publish(*dan, 31, "Old lamp");
+    goOnline(*eve, 31);
+    const QByteArray offlineList = request("G:31\r\n", eve.get());
+    EXPECT_TRUE(offlineList.endsWith("^*\r\n")) << offlineList.toStdString();
+
+    goOnline(*dan, 40, -1, {31});
+    EXPECT_TRUE(eve->waitOwner(":N" + dan->n() + '^' + ip(*dan) + '^'));
+    const QByteArray list = request("G:31\r\n", eve.get());
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    EXPECT_EQ(list, dan->n() + "^0^2^Dan^Old lamp^12^Haifa^40.00^3^x^" + ip(*dan) + "^lamp.htm??" +
+                        today.toString("dd/MM/yy").toLatin1() + "^!\r\n");
+
+    goOffline(*dan, 40, {31});
+    EXPECT_TRUE(eve->waitOwner(":F" + dan->n() + '^'));
+    EXPECT_TRUE(request("G:31\r\n").endsWith("^*\r\n"));
+    EXPECT_FALSE(eve->memberDatagrams.contains(":D" + dan->n() + '^'))
+        << "Dan was never listed in 31";
+}
+
+TEST_F(Servers, DeregistrationCountsOnlyFromTheMembersOwnAddress)
+{
+    auto dan = newClient("Dan");
+    auto eve = newClient("Eve");
+    auto mallory = newClient("Mal");
+    publish(*dan, 31, "Old lamp");
+    goOnline(*dan, 31, -1, {31});
+    goOnline(*eve, 31);
+    ASSERT_TRUE(dan->waitMember(announce(*eve)));
+
+    const QByteArray e = "E:" + dan->n() + "^Dan^31^12^127.0.0.1^1^31^\r\n";
+    EXPECT_EQ(request(e, mallory.get()), "");
+    goOnline(*mallory, 31); // its announcement marks the point after the forged line
+    ASSERT_TRUE(eve->waitMember(announce(*mallory)));
+    EXPECT_FALSE(eve->memberDatagrams.contains(":D" + dan->n() + '^'));
+
+    EXPECT_EQ(request(e, dan.get()), "") << "deregistration gets no answer";
+    EXPECT_TRUE(eve->waitMember(":D" + dan->n() + '^'));
+    EXPECT_TRUE(eve->waitOwner(":F" + dan->n() + '^'));
+}
+
+TEST_F(Servers, RegistrationWithoutAcceptedPresenceIsIgnored)
+{
+    auto dan = newClient("Dan");
+    auto eve = newClient("Eve");
+    goOnline(*eve, 31);
+    EXPECT_EQ(request("A:" + dan->n() + "^Dan^31^12^" + ip(*dan) + "^0\r\n", dan.get()), "");
+    goOnline(*dan, 31);
+    ASSERT_TRUE(eve->waitMember(announce(*dan)));
+    EXPECT_EQ(eve->memberDatagrams.count(announce(*dan)), 1);
+}
+
+TEST_F(Servers, CategoryChangeLeavesTheOldCategory)
+{
+    auto dan = newClient("Dan");
+    auto eve = newClient("Eve");
+    goOnline(*dan, 31);
+    goOnline(*eve, 31);
+    ASSERT_TRUE(eve->waitMember(announce(*dan)));
+    goOnline(*dan, 40, 31);
+    EXPECT_TRUE(eve->waitMember(":D" + dan->n() + '^'));
+    EXPECT_FALSE(eve->ownerDatagrams.contains(":F" + dan->n() + '^'))
+        << "the owner stays online while changing category";
+}
+
+// --- products -----------------------------------------------------------------------------
+
+TEST_F(Servers, ProductSendReplacesAndWithdrawalRemoves)
+{
+    auto dan = newClient("Dan");
+    publish(*dan, 31, "Old lamp", "40.00");
+    publish(*dan, 31, "Old lamp", "35.00");
+    publish(*dan, 31, "Chair", "NONE");
+    QByteArrayList lines = request("G:31\r\n").split('\n');
+    lines.removeAll("");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains("^Old lamp^12^Haifa^35.00^")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains("^Chair^"));
+
+    QByteArray h = "H:" + dan->n() + "^31^Old lamp^ \r\n";
+    h.append(QByteArray(500 - h.size(), '\0'));
+    EXPECT_EQ(request(h), "") << "withdrawals get no answer";
+    lines = request("G:31\r\n").split('\n');
+    lines.removeAll("");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains("^Chair^"));
+}
+
+TEST_F(Servers, ProductSendWithAnotherNicknameIsNotStored)
+{
+    auto dan = newClient("Dan");
+    QByteArray line = "F:^" + dan->n() + "^0^31^2^Eve^Fake^12^Haifa^1^3^NONE^\r\n";
+    EXPECT_EQ(request(line), "");
+    EXPECT_EQ(request("G:31\r\n"), "");
+}
+
+// --- registration server ------------------------------------------------------------------
+
+TEST_F(Servers, RegistrationGivesNumbersAndChecksPasswords)
+{
+    const quint16 port = service_->ports().registrationPort;
+    const QByteArray first = send(port, ":pw-unique-9^Dan Smith!^dan@example.org^12^Tel Aviv^");
+    bool ok = false;
+    const qint64 number = first.toLongLong(&ok);
+    ASSERT_TRUE(ok && number > 0) << first.toStdString();
+    const QByteArray second = send(port, ":pw2^Eve^eve@example.org^7^Rome^");
+    EXPECT_EQ(second.toLongLong(), number + 1);
+
+    const QByteArray n = QByteArray::number(number);
+    EXPECT_EQ(send(port, ">" + n + "^pw-unique-9^" + QByteArray(1, '\0')),
+              "^Dan-Smith-^12^Tel Aviv^");
+    EXPECT_EQ(send(port, ">" + n + "^wrong^" + QByteArray(1, '\0')), ">");
+    EXPECT_EQ(send(port, ">9999999^pw-unique-9^" + QByteArray(1, '\0')), ">");
+    EXPECT_EQ(send(port, ":pw^Dan^e^300^Rome^"), "") << "a country past the table is refused";
+
+    // The password is nowhere in the service's files.
+    for (const QString& f : QDir(service_->dataDir()).entryList(QDir::Files)) {
+        QFile file(service_->dataDir() + u'/' + f);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("pw-unique-9")) << f.toStdString();
+    }
+}
+
+// --- notice host and web site -------------------------------------------------------------
+
+TEST_F(Servers, NoticeHostAnswersItsText)
+{
+    EXPECT_EQ(send(service_->ports().noticePort, "GET Ms.txt \r\n"), "Tovera notice of the day");
+    EXPECT_EQ(send(service_->ports().noticePort, "GET other.txt \r\n"), "");
+}
+
+TEST_F(Servers, WebSiteServesPagesAndMemberFoldersOnly)
+{
+    const quint16 port = service_->ports().webSitePort;
+    QDir().mkpath(service_->membersDir() + "/1001");
+    QFile page(service_->membersDir() + "/1001/lamp.htm");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html>lamp page</html>");
+    page.close();
+
+    const QByteArray firewall = send(port, "GET /firewall.htm HTTP/1.0\r\n\r\n");
+    EXPECT_TRUE(firewall.startsWith("HTTP/1.0 200 ")) << firewall.toStdString();
+    for (const char* path : {"/", "/search.htm", "/frame_about.htm", "/frame_faq.htm",
+                             "/teenzone.htm", "/zumble.htm", "/download.htm"})
+        EXPECT_TRUE(
+            send(port, QByteArray("GET ") + path + " HTTP/1.0\r\n\r\n").startsWith("HTTP/1.0 200 "))
+            << path;
+    const QByteArray member = send(port, "GET /Tovlets/1001/lamp.htm HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_TRUE(member.startsWith("HTTP/1.0 200 "));
+    EXPECT_TRUE(member.endsWith("<html>lamp page</html>"));
+    EXPECT_TRUE(
+        send(port, "GET /fenno/1001/LAMP.htm HTTP/1.0\r\n\r\n").endsWith("lamp page</html>"));
+    EXPECT_TRUE(send(port, "GET /Tovlets/1001/../../service.ini HTTP/1.0\r\n\r\n")
+                    .startsWith("HTTP/1.0 403 "));
+    EXPECT_TRUE(send(port, "GET /service.ini HTTP/1.0\r\n\r\n").startsWith("HTTP/1.0 404 "));
+}
+
+// --- bad input ----------------------------------------------------------------------------
+
+TEST_F(Servers, SilentClientIsClosedWhileOthersAreServed)
+{
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress(service_->address()), service_->ports().presencePort);
+    ASSERT_TRUE(silent.waitForConnected(kWait));
+    EXPECT_EQ(send(service_->ports().noticePort, "GET Ms.txt \r\n"), "Tovera notice of the day");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return silent.state() == QAbstractSocket::UnconnectedState; }, kWait))
+        << "a client that sends nothing is timed out";
+}
+
+TEST_F(Servers, OverLongLineIsCutOffAndTheServerGoesOn)
+{
+    auto dan = newClient("Dan");
+    const QByteArray flood(100000, 'a');
+    EXPECT_EQ(send(service_->ports().presencePort, flood), "");
+    EXPECT_EQ(send(service_->ports().requestPort, flood), "");
+    EXPECT_EQ(send(service_->ports().registrationPort, ":" + flood), "");
+    EXPECT_EQ(presence("a:" + dan->n() + "^Dan^31^-1^12^Haifa^0^# \r\n").left(1), "O");
+}
+
+TEST_F(Servers, ManyGarbageConnectionsAtOnceDoNotStopTheService)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> garbage;
+    for (int i = 0; i < 100; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QHostAddress(service_->address()), service_->ports().requestPort);
+        s->write(QByteArray(50, char(0x80 + i % 100)));
+        garbage.push_back(std::move(s));
+    }
+    EXPECT_EQ(send(service_->ports().noticePort, "GET Ms.txt \r\n"), "Tovera notice of the day");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(garbage.begin(), garbage.end(), [](const auto& s) {
+                return s->state() == QAbstractSocket::UnconnectedState;
+            });
+        },
+        kWait))
+        << "the service closes every one of them";
+}
+
+// --- restart, remote close, FTP host ------------------------------------------------------
+
+TEST_F(Servers, RestartKeepsAccountsAndProductsButNotPresence)
+{
+    auto dan = newClient("Dan");
+    publish(*dan, 31, "Old lamp");
+    goOnline(*dan, 31, -1, {31});
+    ASSERT_TRUE(request("G:31\r\n").endsWith("^!\r\n"));
+    ASSERT_TRUE(service_->stop());
+    ASSERT_TRUE(service_->start()) << service_->errorText().toStdString();
+    EXPECT_TRUE(request("G:31\r\n").endsWith("^*\r\n")) << "nobody is online after a restart";
+    EXPECT_EQ(presence("a:" + dan->n() + "^Dan^31^-1^12^Haifa^0^# \r\n").left(1), "O");
+}
+
+TEST_F(Servers, SendCloseReachesEveryOnlineClientFromTheServiceAddress)
+{
+    auto dan = newClient("Dan");
+    auto eve = newClient("Eve");
+    goOnline(*dan, 31);
+    goOnline(*eve, 40);
+    ASSERT_TRUE(eve->waitMember(announce(*eve)));
+    dan->senders.clear();
+    ASSERT_EQ(service_->sendClose(), 0);
+    const QByteArray close =
+        ":E" + service_->closeWord().toLatin1() + '^' + service_->closeCode().toLatin1() + '^';
+    EXPECT_TRUE(dan->waitMember(close));
+    EXPECT_TRUE(eve->waitMember(close));
+    ASSERT_FALSE(dan->senders.isEmpty());
+    EXPECT_EQ(dan->senders.last(), QHostAddress(service_->address()));
+    EXPECT_EQ(service_->closeWord().size(), 7);
+    EXPECT_EQ(service_->closeCode().size(), 5);
+}
+
+// An FTP reply: the last line of a reply whose code is followed by a blank.
+QByteArray ftpReply(QTcpSocket& s)
+{
+    QByteArray all;
+    while (s.canReadLine() || s.waitForReadyRead(kWait)) {
+        while (s.canReadLine()) {
+            const QByteArray line = s.readLine();
+            all += line;
+            if (line.size() >= 4 && line[3] == ' ')
+                return line.left(3);
+        }
+    }
+    return all;
+}
+
+TEST_F(Servers, FtpHostTakesTheSharedAccountInActiveMode)
+{
+    ASSERT_TRUE(service_->stop());
+    startService(true);
+    const QString clientAddr =
+        tvtest::pickLoopbackAddress(service_->address().split(u'.')[1].toInt(),
+                                    service_->address().split(u'.')[1].toInt(), {}, {});
+    QTcpSocket c;
+    ASSERT_TRUE(c.bind(QHostAddress(clientAddr), 0));
+    c.connectToHost(QHostAddress(service_->address()), service_->ports().ftpPort);
+    ASSERT_TRUE(c.waitForConnected(kWait));
+    ASSERT_EQ(ftpReply(c), "220");
+    c.write("USER Tovlets\r\n");
+    ASSERT_EQ(ftpReply(c), "331");
+    c.write("PASS wrong\r\n");
+    EXPECT_EQ(ftpReply(c), "530");
+    c.write("USER Tovlets\r\n");
+    ASSERT_EQ(ftpReply(c), "331");
+    c.write("PASS " + service_->ftpPassword().toLatin1() + "\r\n");
+    ASSERT_EQ(ftpReply(c), "230");
+    c.write("MKD 1001\r\n");
+    ASSERT_EQ(ftpReply(c), "257");
+    c.write("CWD 1001\r\n");
+    ASSERT_EQ(ftpReply(c), "250");
+    c.write("TYPE I\r\n");
+    ASSERT_EQ(ftpReply(c), "200");
+
+    QTcpServer data;
+    ASSERT_TRUE(data.listen(QHostAddress(clientAddr), 0));
+    const quint16 p = data.serverPort();
+    QByteArray port = "PORT " + clientAddr.toLatin1().replace('.', ',') + ',' +
+                      QByteArray::number(p / 256) + ',' + QByteArray::number(p % 256) + "\r\n";
+    c.write(port);
+    ASSERT_EQ(ftpReply(c), "200");
+    c.write("STOR Id.tvr\r\n");
+    ASSERT_TRUE(c.waitForBytesWritten(kWait));
+    ASSERT_TRUE(data.waitForNewConnection(kWait));
+    QTcpSocket* d = data.nextPendingConnection();
+    d->write(":Dan\r\n<Info>");
+    d->disconnectFromHost();
+    if (d->state() != QAbstractSocket::UnconnectedState)
+        d->waitForDisconnected(kWait);
+    const QByteArray r1 = ftpReply(c);
+    const QByteArray r2 = r1 == "150" || r1 == "125" ? ftpReply(c) : r1;
+    EXPECT_EQ(r2, "226") << r1.toStdString();
+    c.write("QUIT\r\n");
+
+    QFile stored(service_->membersDir() + "/1001/Id.tvr");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored.exists() && stored.size() == 12; }, kWait));
+    const QByteArray viaWeb =
+        send(service_->ports().webSitePort, "GET /Tovlets/1001/Id.tvr HTTP/1.0\r\n\r\n");
+    EXPECT_TRUE(viaWeb.endsWith(":Dan\r\n<Info>")) << "the web site shows the FTP host's folder";
+}
+
+} // namespace

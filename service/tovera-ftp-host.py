@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""FTP host of the Tovera reference service.
+
+One shared account whose home folder is the member directory, active mode (PORT) allowed.
+The password arrives as the first line on standard input, so it never shows in a process
+list; the host ends when its standard input closes, so it never outlives the service.
+"""
+import argparse
+import logging
+import os
+import sys
+import threading
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--address", required=True)
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--home", required=True)
+    parser.add_argument("--user", default="Tovlets")
+    args = parser.parse_args()
+
+    password = sys.stdin.readline().rstrip("\r\n")
+    if not password:
+        print("ftp host: no password given", file=sys.stderr)
+        return 2
+
+    logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, password, os.path.abspath(args.home), perm="elradfmwMT")
+
+    class Handler(FTPHandler):
+        pass
+
+    Handler.authorizer = authorizer
+    Handler.banner = "Tovera FTP host ready."
+    Handler.permit_foreign_addresses = False
+    Handler.timeout = 120
+
+    server = FTPServer((args.address, args.port), Handler)
+    server.max_cons = 256
+
+    def watch_parent():
+        sys.stdin.read()
+        os._exit(0)
+
+    threading.Thread(target=watch_parent, daemon=True).start()
+    print("ready", flush=True)
+    server.serve_forever(handle_exit=False)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
