@@ -55,7 +55,7 @@ std::vector<SkinItem> buildItems()
         add(n, 13, 13, kSilverKey);
     for (const char* n : {"Prod1", "Prod2", "Prod3", "Prod4"})
         add(n, 66, 16);
-    add("ChkBox", 48, 16, kRedKey); // unchecked, checked, partly checked; 16 by 16 each
+    add("ChkBox", 48, 16, kRedKey); // three 16 by 16 state pictures, see Skin.h
     add("FLG_ATTN1", 12, 12);
     add("FLG_ATTN2", 32, 32);
     add("FLG_ATTN3", 32, 32);

@@ -27,6 +27,8 @@ enum class SkinKind { Bitmap, Icon };
 // One named item of the module. `key` is the colour that stands for "transparent" in the
 // stored picture (pure red for "ChkBox", white for "bmp_AE", silver for the popup menu
 // pictures); an invalid QColor means the stored picture carries its own alpha.
+// "ChkBox" holds three 16 by 16 check box pictures side by side, indexed as tree-view state
+// pictures are: 0 greyed (no state), 1 unchecked, 2 checked.
 struct SkinItem {
     const char* name;
     int width;
