@@ -1,5 +1,6 @@
 #include "ChatRoomView.h"
 #include "ChatRoom.h"
+#include "TestRoot.h"
 #include "tv/Skin.h"
 
 #include <QDir>
@@ -33,7 +34,7 @@ protected:
         return view_.visualItemRect(view_.topLevelItem(row)).center();
     }
 
-    tv::Skin skin_ = tv::Skin::load();
+    tv::Skin skin_ = tv::Skin::loadFrom(tvtest::installedRoot() + "/Tv_Skin.rcc");
     tv::client::MemberList members_;
     ChatRoom room_;
     ChatRoomView view_;
