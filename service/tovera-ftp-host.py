@@ -8,6 +8,7 @@ list; the host ends when its standard input closes, so it never outlives the ser
 import argparse
 import logging
 import os
+import signal
 import sys
 import threading
 
@@ -24,6 +25,8 @@ def main():
     parser.add_argument("--user", default="Tovlets")
     args = parser.parse_args()
 
+    # Ctrl-C in a terminal reaches the whole process group; the service stops the host.
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
     password = sys.stdin.readline().rstrip("\r\n")
     if not password:
         print("ftp host: no password given", file=sys.stderr)

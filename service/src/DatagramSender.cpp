@@ -1,5 +1,6 @@
 #include "DatagramSender.h"
 
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 namespace tvs
@@ -12,6 +13,7 @@ constexpr int kSlice = 256; // datagrams per turn of the event loop
 
 DatagramSender::DatagramSender(QObject* parent) : QObject(parent), socket_(new QUdpSocket(this))
 {
+    socket_->setProxy(QNetworkProxy::NoProxy);
     pump_.setInterval(0);
     connect(&pump_, &QTimer::timeout, this, &DatagramSender::drainSlice);
 }

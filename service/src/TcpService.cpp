@@ -1,5 +1,6 @@
 #include "TcpService.h"
 
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -11,6 +12,7 @@ TcpService::TcpService(QString name, ConnectionLimits limits, Handler handler, Q
       server_(new QTcpServer(this))
 {
     clock_.start();
+    server_->setProxy(QNetworkProxy::NoProxy);
     server_->setMaxPendingConnections(qMax(30, limits_.maxConnections));
     connect(server_, &QTcpServer::newConnection, this, &TcpService::onNewConnection);
     // One re-armed timer per endpoint scans out silent connections.

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QNetworkProxy>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTcpServer>
@@ -183,6 +184,7 @@ std::optional<QByteArray> ServiceHarness::exchange(quint16 port, const QByteArra
                                                    int timeoutMs, const QString& from) const
 {
     QTcpSocket s;
+    s.setProxy(QNetworkProxy::NoProxy);
     if (!from.isEmpty() && !s.bind(QHostAddress(from), 0))
         return std::nullopt;
     s.connectToHost(QHostAddress(address_), port);
