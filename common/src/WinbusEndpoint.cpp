@@ -143,59 +143,41 @@ void WinbusEndpoint::dropHead()
 }
 
 // Connections are served strictly in the order they were accepted, each to its end, so
-// the messages of one sender (one connection each) keep their order.
+// the messages of one sender (one connection each) keep their order. A message is taken
+// off its buffer before it is delivered and the head is looked up afresh after each one:
+// a slot may run a nested event loop (a modal dialog) that delivers the next messages, or
+// close or delete the endpoint.
 void WinbusEndpoint::pump()
 {
-    if (pumping_) {
-        pumpAgain_ = true;
-        return;
-    }
     QPointer<WinbusEndpoint> self(this);
-    pumping_ = true;
-    do {
-        pumpAgain_ = false;
-        while (!peers_.empty()) {
-            Peer* head = peers_.front().get();
-            const QByteArray fresh = head->socket->readAll();
-            if (!fresh.isEmpty()) {
-                head->buffer += fresh;
-                idle_->start();
-            }
-            bool broken = false;
-            bool headChanged = false;
-            for (;;) {
-                const winbus::Decoded d = winbus::decode(head->buffer);
-                if (d.status == winbus::DecodeStatus::NeedMore)
-                    break;
-                if (d.status == winbus::DecodeStatus::Oversized) {
-                    broken = true;
-                    break;
-                }
-                const winbus::Message message = d.message;
-                const bool ok = d.status == winbus::DecodeStatus::Ok;
-                head->buffer.remove(0, d.consumed);
-                if (!ok)
-                    continue; // a frame that makes no sense is skipped
-                deliver(*head, message);
-                if (!self)
-                    return;
-                if (peers_.empty() || peers_.front().get() != head) {
-                    headChanged = true;
-                    break;
-                }
-            }
-            if (headChanged)
-                continue;
+    while (!peers_.empty()) {
+        Peer* head = peers_.front().get();
+        const QByteArray fresh = head->socket->readAll();
+        if (!fresh.isEmpty()) {
+            head->buffer += fresh;
+            idle_->start();
+        }
+        const winbus::Decoded d = winbus::decode(head->buffer);
+        if (d.status == winbus::DecodeStatus::Oversized) {
+            dropHead(); // the rest of that stream cannot be framed any more
+            continue;
+        }
+        if (d.status == winbus::DecodeStatus::NeedMore) {
             const bool ended = head->socket->state() == QLocalSocket::UnconnectedState &&
                                head->socket->bytesAvailable() == 0;
-            if (broken || ended) {
-                dropHead();
-                continue;
-            }
-            break; // the head is still open: wait for more of it
+            if (!ended)
+                return; // wait for more of the head
+            dropHead();
+            continue;
         }
-    } while (pumpAgain_);
-    pumping_ = false;
+        head->buffer.remove(0, d.consumed);
+        if (d.status == winbus::DecodeStatus::Ok) {
+            deliver(*head, d.message);
+            if (!self)
+                return;
+        }
+        // a frame that makes no sense is skipped
+    }
 }
 
 bool WinbusEndpoint::deliver(Peer& peer, const winbus::Message& message)
@@ -219,6 +201,8 @@ bool WinbusEndpoint::deliver(Peer& peer, const winbus::Message& message)
         return true;
     case Kind::QueryVisible: {
         const bool shown = visible_ ? visible_() : true;
+        if (peers_.empty() || peers_.front().get() != &peer)
+            return false; // the asker went away meanwhile
         peer.socket->write(winbus::encode({Kind::Answer, 0, {}, shown}));
         peer.socket->flush();
         return true;

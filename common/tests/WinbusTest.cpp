@@ -337,6 +337,32 @@ TEST(WinbusEndpoint, MayBeDeletedByTheSlotOfItsOwnMessage)
     EXPECT_FALSE(tv::winbus::find("MyChatServerClass"));
 }
 
+TEST(WinbusEndpoint, ASlotRunningAModalLoopStillReceivesTheNextMessages)
+{
+    TestRoot root;
+    tv::WinbusEndpoint endpoint("RealTimeSpeech32WClass");
+    ASSERT_TRUE(endpoint.listen());
+    QStringList seen;
+    QObject::connect(&endpoint, &tv::WinbusEndpoint::command, [&](int id) {
+        seen << QString::number(id);
+        if (id == 571) { // a dialog that waits for the user, here for the next message
+            EXPECT_TRUE(QTest::qWaitFor([&] { return seen.contains("576"); }, 5000));
+            seen << "571 done";
+        }
+    });
+    QObject::connect(
+        &endpoint, &tv::WinbusEndpoint::textSet,
+        [&](int control, const QString& text) { seen << QString::number(control) + "=" + text; });
+    ASSERT_TRUE(tv::winbus::postCommand("RealTimeSpeech32WClass", 571));
+    ASSERT_TRUE(tv::winbus::setText("RealTimeSpeech32WClass", 569, "10.0.0.1"));
+    ASSERT_TRUE(tv::winbus::postCommand("RealTimeSpeech32WClass", 576));
+    ASSERT_TRUE(tv::winbus::postCommand("RealTimeSpeech32WClass", 573));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.contains("573"); }, 5000));
+    EXPECT_GT(seen.indexOf("571 done"), seen.indexOf("576")) << "delivered inside the slot";
+    seen.removeAll("571 done");
+    EXPECT_EQ(seen, QStringList({"571", "569=10.0.0.1", "576", "573"})) << "in order";
+}
+
 TEST(WinbusEndpoint, ClosingFreesTheNameForTheNextInstance)
 {
     TestRoot root;

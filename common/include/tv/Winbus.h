@@ -140,8 +140,6 @@ private:
     std::deque<std::unique_ptr<Peer>> peers_; // served strictly one after another
     QTimer* idle_ = nullptr;
     std::function<bool()> visible_;
-    bool pumping_ = false;
-    bool pumpAgain_ = false;
 };
 
 } // namespace tv
