@@ -168,3 +168,40 @@ TEST(Ipv4Text, DualStackAddressesShowDotted)
 }
 
 } // namespace
+
+#include "PeerCommandLine.h"
+
+namespace
+{
+
+struct FieldsRow {
+    const char* note;
+    const char* line;
+    QStringList fields;
+};
+void PrintTo(const FieldsRow& r, std::ostream* os)
+{
+    *os << r.note;
+}
+
+class CommandFields : public ::testing::TestWithParam<FieldsRow>
+{
+};
+
+TEST_P(CommandFields, FourFieldsEachEndedByACaret)
+{
+    EXPECT_EQ(tv::peer::commandFields(QString::fromLatin1(GetParam().line), 4), GetParam().fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CommandFields,
+    ::testing::Values(
+        FieldsRow{"all four", "10.0.0.2^Ann^11^Dan^", {"10.0.0.2", "Ann", "11", "Dan"}},
+        FieldsRow{
+            "the last caret missing", "10.0.0.2^Ann^11^Dan", {"10.0.0.2", "Ann", "11", "Dan"}},
+        FieldsRow{"an empty fourth field", "10.0.0.2^Dan^Ann^^", {"10.0.0.2", "Dan", "Ann", ""}},
+        FieldsRow{"only the address", "10.0.0.2", {"10.0.0.2", "", "", ""}},
+        FieldsRow{"empty", "", {"", "", "", ""}},
+        FieldsRow{"a fifth field is ignored", "a^b^c^d^e^", {"a", "b", "c", "d"}}));
+
+} // namespace

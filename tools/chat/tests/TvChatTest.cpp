@@ -1,0 +1,204 @@
+// Tv_Chat calling a main client's chat server on real loopback sockets: in this process to
+// type on both sides, and as a program of its own for the end-to-end call.
+#include "TvChat.h"
+#include "ChatServer.h"
+#include "ChatWindow.h"
+#include "TestRoot.h"
+#include "tv/ServiceSettings.h"
+#include "tv/Skin.h"
+#include "tv/Winbus.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace tv::chat;
+
+struct CallRow {
+    const char* note;
+    const char* line;
+    ChatCall call;
+};
+void PrintTo(const CallRow& r, std::ostream* os)
+{
+    *os << r.note;
+}
+
+class CommandLine : public ::testing::TestWithParam<CallRow>
+{
+};
+
+TEST_P(CommandLine, FieldsAndDefaults)
+{
+    const ChatCall c = parseChatCommandLine(QString::fromLatin1(GetParam().line));
+    const ChatCall& e = GetParam().call;
+    EXPECT_EQ(c.peerIp, e.peerIp);
+    EXPECT_EQ(c.nickname, e.nickname);
+    EXPECT_EQ(c.number, e.number);
+    EXPECT_EQ(c.peerNickname, e.peerNickname);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CommandLine,
+    ::testing::Values(
+        CallRow{"empty: the defaults", "", {"127.0.0.1", "Test", "-1", "Zoth Test"}},
+        CallRow{"all four", "10.0.0.2^Ann^11^Dan^", {"10.0.0.2", "Ann", "11", "Dan"}},
+        CallRow{"last caret missing", "10.0.0.2^Ann^11^Dan", {"10.0.0.2", "Ann", "11", "Dan"}},
+        CallRow{"empty address calls 127.0.0.1", "^Ann^11^Dan^", {"127.0.0.1", "Ann", "11", "Dan"}},
+        CallRow{"only the address", "10.0.0.2", {"10.0.0.2", "", "", ""}}));
+
+class TvChatTest : public ::testing::Test
+{
+protected:
+    tv::Skin skin_ = tv::Skin::loadFrom(tvtest::installedRoot() + "/Tv_Skin.rcc");
+    tvtest::TestRoot root_;
+};
+
+TEST_F(TvChatTest, CallTypeBothWaysAndHangUpFromTheCaller)
+{
+    ChatServer server({"Ann", "11", QHostAddress("127.180.1.1")}, skin_);
+    ASSERT_TRUE(server.enableChats(true));
+    TvChat chat({"127.180.1.1", "Dan", "12", "Ann"}, skin_, QHostAddress("127.180.1.2"));
+    QStringList launched;
+    chat.setLauncher([&](const QString& p, const QString& c) {
+        launched << p + u' ' + c;
+        return true;
+    });
+    QSignalSpy finished(&chat, &TvChat::finished);
+    chat.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.chatWindow()->isVisible(); }, 5000));
+    EXPECT_EQ(chat.chatWindow()->windowTitle(), " Chatting with: Ann");
+    EXPECT_EQ(chat.chatWindow()->objectName(), "Main32WClassChat");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.chatCount() == 1; }, 5000));
+    ChatWindow* at = server.windows().at(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return at->windowTitle() == " Chatting with: Dan"; }, 5000));
+
+    // The caller types: the called side shows it with backspace and carriage return.
+    TypingPane* pane = chat.chatWindow()->typingPane();
+    QTest::keyClicks(pane, "hix");
+    QTest::keyClick(pane, Qt::Key_Backspace);
+    QTest::keyClick(pane, Qt::Key_Return);
+    QTest::keyClick(pane, Qt::Key_R, Qt::ControlModifier); // a ring: nothing shown
+    QTest::keyClicks(pane, "yo");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return at->receivedPane()->toPlainText() == "hi\nyo"; }, 5000));
+
+    // The called side types back.
+    QTest::keyClicks(at->typingPane(), "hey");
+    ChatWindow* mine = chat.chatWindow();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return mine->receivedPane()->toPlainText() == "hey"; }, 5000));
+
+    EXPECT_TRUE(mine->handleCommand(CmdClientViewId));
+    EXPECT_EQ(launched, QStringList{"Tv_Id 127.180.1.1^Dan^12#"});
+
+    const QString png = QDir::temp().filePath("tovera-tv-chat.png");
+    EXPECT_TRUE(mine->grab().save(png));
+    std::cout << "Tv_Chat window: " << png.toStdString() << "\n";
+
+    mine->close();
+    EXPECT_TRUE(finished.count() == 1 || finished.wait(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.chatCount() == 0; }, 5000));
+}
+
+TEST_F(TvChatTest, ClosingTheCalledWindowEndsTheCall)
+{
+    ChatServer server({"Ann", "11", QHostAddress("127.180.2.1")}, skin_);
+    ASSERT_TRUE(server.enableChats(true));
+    TvChat chat({"127.180.2.1", "Dan", "12", "Ann"}, skin_, QHostAddress("127.180.2.2"));
+    QSignalSpy finished(&chat, &TvChat::finished);
+    chat.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.chatCount() == 1; }, 5000));
+    server.windows().at(0)->close();
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(5000));
+    EXPECT_TRUE(chat.chatWindow() == nullptr || !chat.chatWindow()->isVisible());
+}
+
+TEST_F(TvChatTest, NobodyListeningShowsUnavailableNeverTheChatWindow)
+{
+    TvChat chat({"127.180.3.1", "Dan", "12", "Ann"}, skin_, QHostAddress("127.180.3.2"));
+    QSignalSpy finished(&chat, &TvChat::finished);
+    chat.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.unavailableWindow() != nullptr; }, 12000));
+    UnavailableWindow* u = chat.unavailableWindow();
+    EXPECT_EQ(u->windowTitle(), " Unavailable");
+    EXPECT_FALSE(chat.chatWindow()->isVisible());
+    const QString png = QDir::temp().filePath("tovera-tv-chat-unavailable.png");
+    EXPECT_TRUE(u->grab().save(png));
+    std::cout << "Unavailable window: " << png.toStdString() << "\n";
+    u->findChild<QAbstractButton*>("307")->click();
+    EXPECT_TRUE(finished.count() == 1 || finished.wait(5000));
+}
+
+TEST_F(TvChatTest, AnAddressThatNeverAnswersGivesUpWithinTheLimit)
+{
+    // A limit of a few milliseconds stands for the ten seconds.
+    TvChat chat({"not an address", "Dan", "12", "Ann"}, skin_, QHostAddress::Any, kChatPort, 50);
+    chat.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.unavailableWindow() != nullptr; }, 5000));
+    EXPECT_FALSE(chat.chatWindow()->isVisible());
+}
+
+// Tv_Chat as a program, calling this process's chat server.
+class TvChatProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tv::ServiceSettings s;
+        s.bindAddress = "127.180.4.2";
+        ASSERT_TRUE(s.save());
+        program_.setProgram(QStringLiteral(TV_CHAT_PROGRAM));
+        program_.setArguments({"127.180.4.1^Dan^12^Ann^"});
+        program_.setProcessChannelMode(QProcess::ForwardedChannels);
+    }
+    void TearDown() override
+    {
+        if (program_.state() != QProcess::NotRunning) {
+            program_.kill();
+            program_.waitForFinished(5000);
+        }
+    }
+    bool waitExit() { return program_.waitForFinished(10000); }
+
+    tvtest::TestRoot root_;
+    tv::Skin skin_;
+    QProcess program_;
+};
+
+TEST_F(TvChatProgram, CallerNameReachesTheTitleAndClosingHereEndsTheProgram)
+{
+    ChatServer server({"Ann", "11", QHostAddress("127.180.4.1")}, skin_);
+    ASSERT_TRUE(server.enableChats(true));
+    program_.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.chatCount() == 1; }, 10000));
+    ChatWindow* w = server.windows().at(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->windowTitle() == " Chatting with: Dan"; }, 5000));
+    EXPECT_TRUE(tv::winbus::waitForWindow("Main32WClassChat", 5000));
+    EXPECT_TRUE(tv::winbus::postCommand("Main32WClassChat", 304)); // pinned: stays
+    w->close();
+    ASSERT_TRUE(waitExit());
+    EXPECT_EQ(program_.exitCode(), 0);
+}
+
+TEST_F(TvChatProgram, ClosingTheProgramsWindowClosesTheCalledWindow)
+{
+    ChatServer server({"Ann", "11", QHostAddress("127.180.5.1")}, skin_);
+    ASSERT_TRUE(server.enableChats(true));
+    program_.setArguments({"127.180.5.1^Dan^12^Ann^"});
+    program_.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.chatCount() == 1; }, 10000));
+    QPointer<ChatWindow> w = server.windows().at(0);
+    ASSERT_TRUE(tv::winbus::waitForWindow("Main32WClassChat", 5000));
+    ASSERT_TRUE(tv::winbus::postClose("Main32WClassChat"));
+    ASSERT_TRUE(waitExit());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.chatCount() == 0 && w.isNull(); }, 5000));
+}
+
+} // namespace
