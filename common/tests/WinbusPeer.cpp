@@ -3,7 +3,9 @@
 // it receives destroy (or --lifetime runs out, so a forgotten peer never lingers).
 //
 //   tv_winbus_peer --class C [--title T] [--log FILE] [--hidden] [--lifetime MS] [--stay]
+//                  [--stdin-quits]
 //
+// --stdin-quits ends it cleanly (its socket removed) when its standard input closes.
 // Prints "ready" once the endpoint answers, or "refused" and exits with 3 when the name is
 // taken. --hidden makes it answer "hidden" to visibility queries until it gets command
 // 1133; 1132 hides it again, as the suite browser does.
@@ -11,15 +13,17 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QString cls, title, logPath;
-    bool visible = true, stay = false;
+    bool visible = true, stay = false, stdinQuits = false;
     int lifetime = 60000;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
@@ -37,6 +41,8 @@ int main(int argc, char** argv)
             visible = false;
         else if (a == u"--stay")
             stay = true;
+        else if (a == u"--stdin-quits")
+            stdinQuits = true;
     }
     if (cls.isEmpty()) {
         std::fprintf(stderr, "tv_winbus_peer: --class is needed\n");
@@ -85,5 +91,14 @@ int main(int argc, char** argv)
     }
     say(QStringLiteral("ready"));
     QTimer::singleShot(lifetime, &app, &QCoreApplication::quit);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    input.setEnabled(stdinQuits);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+        }
+    });
     return app.exec();
 }

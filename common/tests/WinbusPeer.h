@@ -20,14 +20,17 @@ public:
     explicit WinbusPeer(QStringList args)
     {
         proc_.setProgram(peerProgram());
-        proc_.setArguments(args);
+        proc_.setArguments(args << QStringLiteral("--stdin-quits"));
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         proc_.start();
     }
     ~WinbusPeer()
     {
+        // Closing its input lets the peer end cleanly and take its socket with it.
         if (proc_.state() != QProcess::NotRunning) {
-            proc_.kill();
+            proc_.closeWriteChannel();
+            if (!proc_.waitForFinished(5000))
+                proc_.kill();
             proc_.waitForFinished(5000);
         }
     }
