@@ -414,6 +414,68 @@ QString withoutScripts(const QString& html)
     return out;
 }
 
+QString adaptForLayout(const QString& html)
+{
+    static const QRegularExpression cell(QStringLiteral("<(/?)(tr|td|th)\\b([^>]*)>"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression alignAttr(
+        QStringLiteral("\\b(align|valign)\\s*=\\s*(\"[^\"]*\"|'[^']*'|[^\\s>]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    out.reserve(html.size() + 64);
+    qsizetype at = 0;
+    QString rowAlign, rowValign;
+    for (auto it = cell.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        out += QStringView(html).sliced(at, m.capturedStart() - at);
+        at = m.capturedEnd();
+        const bool closing = !m.captured(1).isEmpty();
+        const QString tag = m.captured(2).toLower();
+        QString attrs = m.captured(3);
+        if (tag == u"tr") {
+            rowAlign.clear();
+            rowValign.clear();
+            if (!closing)
+                for (auto a = alignAttr.globalMatch(attrs); a.hasNext();) {
+                    const auto am = a.next();
+                    (am.captured(1).toLower() == u"align" ? rowAlign : rowValign) = am.captured(2);
+                }
+        } else if (!closing) {
+            bool hasAlign = false, hasValign = false;
+            for (auto a = alignAttr.globalMatch(attrs); a.hasNext();)
+                (a.next().captured(1).toLower() == u"align" ? hasAlign : hasValign) = true;
+            if (!hasAlign && !rowAlign.isEmpty())
+                attrs += QStringLiteral(" align=") + rowAlign;
+            if (!hasValign && !rowValign.isEmpty())
+                attrs += QStringLiteral(" valign=") + rowValign;
+        }
+        out += u'<' + m.captured(1) + m.captured(2) + attrs + u'>';
+    }
+    out += QStringView(html).sliced(at);
+
+    static const QRegularExpression styleBlock(QStringLiteral("<style\\b.*?</style\\s*>"),
+                                               QRegularExpression::CaseInsensitiveOption |
+                                                   QRegularExpression::DotMatchesEverythingOption);
+    QString done;
+    at = 0;
+    for (auto it = styleBlock.globalMatch(out); it.hasNext();) {
+        const auto m = it.next();
+        done += QStringView(out).sliced(at, m.capturedStart() - at);
+        // Style sheets hidden from old browsers in "<!--" ... "-->" are lost on the layout, and
+        // a "font" shorthand without a size loses its first family there.
+        static const QRegularExpression sizelessFont(
+            QStringLiteral("\\bfont\\s*:\\s*([^;{}\\d]*)(;|})"),
+            QRegularExpression::CaseInsensitiveOption);
+        done += m.captured(0)
+                    .remove(QStringLiteral("<!--"))
+                    .remove(QStringLiteral("-->"))
+                    .replace(sizelessFont, QStringLiteral("font-family: \\1\\2"));
+        at = m.capturedEnd();
+    }
+    done += QStringView(out).sliced(at);
+    return done;
+}
+
 QString localFileFor(const QUrl& url)
 {
     if (!url.isLocalFile())
@@ -686,7 +748,7 @@ void PageView::onPage(const FetchResult& result)
     case ContentKind::Html:
         break;
     }
-    html_ = withoutScripts(decodePage(reply.body, reply.charset));
+    html_ = adaptForLayout(withoutScripts(decodePage(reply.body, reply.charset)));
     const int generation = generation_;
     int asked = 0;
     for (const QString& ref : pictureReferences(html_)) {

@@ -13,10 +13,20 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 
 namespace
 {
+
+// A row's note as a test name.
+template <typename Row> std::string rowName(const ::testing::TestParamInfo<Row>& info)
+{
+    std::string name;
+    for (const char* c = info.param.note; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
 
 using tv::ContentKind;
 using tv::FetchResult;
@@ -83,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyRow{"headers cut before the blank line", "HTTP/1.1 200 OK\r\nContent-Le", false, 200,
                  "", true, false},
         ReplyRow{"not modified has no body", "HTTP/1.1 304 Not Modified\r\n\r\n", false, 304, "",
-                 false, true}));
+                 false, true}),
+    rowName<ReplyRow>);
 
 TEST(ReplyParse, TypeCharsetAndLocation)
 {
@@ -137,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         SniffRow{"page by its first character", "  \n<p>x", "", "/", ContentKind::Html},
         SniffRow{"plain text by type", "<b>", "text/plain", "/a", ContentKind::Text},
         SniffRow{"caret file", ":1^x^#", "", "/Pra.tvr", ContentKind::Text},
-        SniffRow{"binary", QByteArray("\x01\x00\x02", 3), "", "/Loc.tvr", ContentKind::Other}));
+        SniffRow{"binary", QByteArray("\x01\x00\x02", 3), "", "/Loc.tvr", ContentKind::Other}),
+    rowName<SniffRow>);
 
 QByteArray productPageTrailer()
 {
@@ -176,6 +188,25 @@ TEST(PageText, PicturesNamedAndScriptsRemoved)
               (QStringList{"../Data/tapet.gif", "a.jpg", "b.png", "c.gif"}));
     EXPECT_FALSE(tv::withoutScripts(html).contains(u"document.write"));
     EXPECT_FALSE(tv::withoutScripts(html).contains(u"alert(2)")) << "an unclosed script block";
+}
+
+TEST(PageText, RowAlignmentReachesCellsAndStyleSheetsShowThemselves)
+{
+    const QString html = QStringLiteral(
+        "<style type=\"text/css\"><!--\n.big {\n\tfont-size: 20px;\n\tfont : Arial, Helvetica, "
+        "sans-serif;\n}\n"
+        ".x { font: 12px Arial }--></style>"
+        "<table><TR align=\"center\" valign=middle><td>a</td><td align=\"left\">b</td></tr>"
+        "<tr><td>c</td></tr></table><p>font: words stay</p>");
+    EXPECT_EQ(
+        tv::adaptForLayout(html),
+        QStringLiteral(
+            "<style type=\"text/css\">\n.big {\n\tfont-size: 20px;\n\tfont-family: Arial, "
+            "Helvetica, sans-serif;\n}\n"
+            ".x { font: 12px Arial }</style>"
+            "<table><TR align=\"center\" valign=middle><td align=\"center\" valign=middle>a</td>"
+            "<td align=\"left\" valign=middle>b</td></tr>"
+            "<tr><td>c</td></tr></table><p>font: words stay</p>"));
 }
 
 TEST(LocalFile, SystemSpellingLeadsIntoTheInstallRoot)

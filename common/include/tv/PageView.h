@@ -125,6 +125,12 @@ QStringList pictureReferences(const QString& html);
 // The page without its <script> blocks: nothing of a page's code reaches the view.
 QString withoutScripts(const QString& html);
 
+// The page made ready for the view's layout, which knows less HTML and CSS than the pages
+// were written for: a row's align and valign go down to cells that have none of their own,
+// style sheets lose the "<!--" "-->" that hid them from old browsers, and a "font" declaration
+// without a size (which the layout would misread) becomes the font-family it names.
+QString adaptForLayout(const QString& html);
+
 // ---- fetching an address --------------------------------------------------------------------
 
 enum class FetchStatus { Ok, HttpError, Refused, TimedOut, TooLarge, NotFound, Unsupported };

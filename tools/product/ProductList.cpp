@@ -1,0 +1,269 @@
+#include "ProductList.h"
+
+#include "tv/Names.h"
+
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QtEndian>
+
+#include <Tv_Category.h>
+#include <Tv_Countries.h>
+
+namespace tv::product
+{
+
+namespace
+{
+
+constexpr qsizetype kHeaderPiece = 1024; // the nickname line must end within this
+constexpr qsizetype kRecordMax = 4096;   // realistic records are far shorter
+constexpr int kMaxProducts = 5000;
+constexpr int kMaxCountries = 20;
+constexpr int kMaxCities = 100;
+
+// The suite reads numbers the C way: blanks, a sign, digits up to the first other character.
+int decimal(QByteArrayView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    qint64 v = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        v = v * 10 + (text[i] - '0');
+        if (v > std::numeric_limits<int>::max())
+            return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    }
+    return int(negative ? -v : v);
+}
+
+// Texts from another computer: single-byte, control characters out, cut to what the field
+// holds.
+QString text(QByteArrayView bytes, qsizetype max)
+{
+    QString s = QString::fromLatin1(bytes.first(std::min(bytes.size(), max)));
+    for (QChar& c : s)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u' ';
+    return s;
+}
+
+qint32 le32(QByteArrayView b, qsizetype at)
+{
+    return qFromLittleEndian<qint32>(b.data() + at);
+}
+
+} // namespace
+
+std::optional<CommandLine> parseCommandLine(const QString& line)
+{
+    QString t = line.trimmed();
+    if (t.endsWith(u'#'))
+        t.chop(1);
+    const QStringList f = t.split(u'^');
+    if (f.size() != 3)
+        return std::nullopt;
+    QHostAddress address;
+    if (!address.setAddress(f[0].trimmed()) || address.protocol() != QAbstractSocket::IPv4Protocol)
+        return std::nullopt;
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,10}$"));
+    if (!digits.match(f[2]).hasMatch())
+        return std::nullopt;
+    CommandLine c{address.toString(), sanitizeNickname(f[1]), f[2]};
+    if (c.nickname.isEmpty())
+        return std::nullopt;
+    return c;
+}
+
+QByteArray productListRequest(const CommandLine& own)
+{
+    return "TVP," + own.nickname.toLatin1() + '^' + own.number.toLatin1() + "\r\n";
+}
+
+ProductList parseProductList(QByteArrayView bytes)
+{
+    ProductList list;
+    if (bytes.isEmpty()) {
+        list.read = ListRead::Empty;
+        return list;
+    }
+    const qsizetype lf = bytes.first(std::min(bytes.size(), kHeaderPiece)).indexOf('\n');
+    if (lf < 0) {
+        list.read = ListRead::NoHeader;
+        return list;
+    }
+    QByteArrayView head = bytes.first(lf);
+    if (head.endsWith('\r'))
+        head.chop(1);
+    list.nickname = text(head, kNicknameMax).trimmed();
+
+    qsizetype at = lf + 1;
+    while (at < bytes.size()) {
+        // The next record opens within four characters of the previous one's end.
+        const QByteArrayView look = bytes.sliced(at, std::min<qsizetype>(4, bytes.size() - at));
+        const qsizetype colon = look.indexOf(':');
+        if (colon < 0) {
+            if (!look.trimmed().isEmpty() || bytes.size() - at > 4)
+                list.read = ListRead::Broken;
+            return list;
+        }
+        const qsizetype start = at + colon + 1;
+        const qsizetype hash = bytes.indexOf('#', start);
+        if (hash < 0) {
+            // The last record lacks its "#": cut off on the way.
+            ++list.dropped;
+            return list;
+        }
+        at = hash + 1;
+        const QByteArrayView record = bytes.sliced(start, hash - start);
+        if (record.size() > kRecordMax || record.count('^') != 10) {
+            ++list.dropped;
+            continue;
+        }
+        const QList<QByteArrayView> f = [&record] {
+            QList<QByteArrayView> out;
+            qsizetype from = 0;
+            for (qsizetype i = 0; i <= record.size(); ++i)
+                if (i == record.size() || record[i] == '^') {
+                    out.append(record.sliced(from, i - from));
+                    from = i + 1;
+                }
+            return out;
+        }();
+        Product p;
+        p.flags = quint32(decimal(f[0]));
+        p.name = text(f[1], 100).trimmed();
+        p.category = decimal(f[2]);
+        p.price = text(f[3], 12).trimmed();
+        p.currency = decimal(f[4]);
+        p.webSite = text(f[5], 260).trimmed();
+        p.page = text(f[6], 512).trimmed();
+        p.picture = text(f[7], 512).trimmed();
+        p.updated = text(f[8], 8);
+        p.countryKey = decimal(f[9]);
+        p.cityId = decimal(f[10]);
+        if (p.name.isEmpty()) {
+            ++list.dropped;
+            continue;
+        }
+        list.products.push_back(std::move(p));
+        if (int(list.products.size()) >= kMaxProducts)
+            return list;
+    }
+    return list;
+}
+
+std::optional<QString> serverRefusal(QByteArrayView bytes)
+{
+    static const QRegularExpression body(
+        QStringLiteral("^\\s*<body><h1>([^<]{1,60})</h1></body>\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (bytes.size() > 200)
+        return std::nullopt;
+    const auto m = body.match(QString::fromLatin1(bytes));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1);
+}
+
+Locations parseLocations(QByteArrayView b)
+{
+    Locations loc;
+    if (b.size() < 8)
+        return loc;
+    loc.defaultKey = le32(b, 0);
+    loc.defaultCity = le32(b, 4);
+    qsizetype at = 8;
+    int countries = 0;
+    while (b.size() - at >= 12 && countries < kMaxCountries) {
+        const int key = le32(b, at);
+        const int index = le32(b, at + 4);
+        const int cities = le32(b, at + 8);
+        at += 12;
+        if (cities < 0 || cities > kMaxCities)
+            break;
+        loc.countryIndexByKey.insert(key, index);
+        ++countries;
+        for (int c = 0; c < cities && b.size() - at >= 36; ++c) {
+            const int id = le32(b, at);
+            QByteArrayView name = b.sliced(at + 4, 32);
+            if (const qsizetype zero = name.indexOf('\0'); zero >= 0)
+                name = name.first(zero);
+            loc.cityById.insert(id, text(name, 31).trimmed());
+            loc.keyOfCity.insert(id, key);
+            at += 36;
+        }
+    }
+    loc.valid = !loc.countryIndexByKey.isEmpty();
+    return loc;
+}
+
+QString Locations::text(int countryKey, int cityId) const
+{
+    auto pair = [this](int key, int city) -> QString {
+        if (!countryIndexByKey.contains(key) || !cityById.contains(city) ||
+            keyOfCity.value(city) != key)
+            return {};
+        return cityById.value(city) + QStringLiteral(", ") +
+               countryName(countryIndexByKey.value(key));
+    };
+    QString t = pair(countryKey, cityId);
+    if (t.isEmpty())
+        t = pair(defaultKey, defaultCity);
+    return t;
+}
+
+QString countryName(int index)
+{
+    return QString::fromLatin1(func32_Get_CountrName(index)).trimmed();
+}
+
+QString categoryText(int id)
+{
+    const int ordinal = func32_Get_IDToOrd(id);
+    if (ordinal < 0)
+        return QObject::tr("Unknown category (%1)").arg(id);
+    return QString::fromLatin1(func32_Get_FullName(ordinal));
+}
+
+QString priceText(const Product& p)
+{
+    if (p.price.isEmpty())
+        return QStringLiteral("n/a");
+    return p.price + u' ' + QString::fromLatin1(func32_Get_MoneyName(p.currency));
+}
+
+QString currencyLongName(const Product& p)
+{
+    if (p.price.isEmpty())
+        return QStringLiteral("n/a");
+    return QString::fromLatin1(func32_Get_MoneyNameL(p.currency));
+}
+
+QString statusText(int status)
+{
+    switch (status) {
+    case 0:
+        return QObject::tr("To buy");
+    case 1:
+        return QObject::tr("For sale");
+    case 2:
+        return QObject::tr("Buy or swap");
+    default:
+        return QObject::tr("Sale or swap");
+    }
+}
+
+QString pageAddress(const CommandLine& own, const QString& page, quint16 port)
+{
+    QString name = page;
+    name.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")));
+    return QStringLiteral("http://%1:%2/%3^%4^%5")
+        .arg(own.ip)
+        .arg(port)
+        .arg(name, own.nickname, own.number);
+}
+
+} // namespace tv::product
