@@ -103,6 +103,12 @@ BrowserWindow::BrowserWindow(const Skin& skin, QWidget* parent) : QMainWindow(pa
     statusBar()->setAutoFillBackground(true);
     statusBar()->setPalette(barPalette);
     setStatus(tr("Ready"));
+    view_->setHtml(
+        QStringLiteral("<table width=\"100%\" height=\"100%\"><tr><td align=\"center\" "
+                       "valign=\"middle\"><p style=\"font-size: 20px; color: #7f7f7f;\">%1</p>"
+                       "<p style=\"color: #7f7f7f;\">%2</p></td></tr></table>")
+            .arg(kName.toHtmlEscaped(),
+                 tr("Product pages and home pages of fellow Tovlets open here.").toHtmlEscaped()));
 
     external_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 

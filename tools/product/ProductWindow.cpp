@@ -260,7 +260,9 @@ void ProductWindow::fill(const FetchOutcome& outcome)
         const Product& p = products_[i];
         auto* item = new ProductItem(list_);
         item->setData(ColStatus, kIndexRole, int(i));
-        item->setIcon(ColStatus, QIcon(statusPicture(p.status())));
+        QIcon icon(statusPicture(p.status()));
+        icon.addPixmap(statusPicture(p.status()), QIcon::Selected); // no tint on the selected row
+        item->setIcon(ColStatus, icon);
         item->setData(ColStatus, kSortRole, p.status());
         item->setToolTip(ColStatus, tv::product::statusText(p.status()));
         item->setText(ColProduct, p.name);

@@ -188,6 +188,13 @@ protected:
     QList<QUrl> opened;
 };
 
+TEST_F(BrowserWindowTest, StartsWithAWelcome)
+{
+    EXPECT_TRUE(window.pageView()->toPlainText().contains(u"Tovera Browser"));
+    EXPECT_FALSE(window.pageView()->canGoBack());
+    saveShot(window, QStringLiteral("browser-start.png"));
+}
+
 TEST_F(BrowserWindowTest, ProductPageFromAPeerShowsWithItsPictures)
 {
     StandInPeer peer(QStringLiteral("127.140.1.1"));

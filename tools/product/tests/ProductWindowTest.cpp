@@ -193,6 +193,8 @@ TEST_P(HostilePeer, WindowSaysWhatHappened)
     EXPECT_EQ(!w.showingMessage(), row.listShown) << w.messageText().toStdString();
     const QString said = row.listShown ? w.statusText() : w.messageText();
     EXPECT_TRUE(said.contains(QString::fromLatin1(row.words))) << said.toStdString();
+    QDir().mkpath(QStringLiteral(TV_SHOTS_DIR));
+    w.grab().save(QStringLiteral(TV_SHOTS_DIR "/product-peer-%1.png").arg(row.ip));
     // The window goes on working: asking again gives the same answer, no crash, no hang.
     ASSERT_TRUE(refreshAndWait(w));
     EXPECT_EQ(!w.showingMessage(), row.listShown);
