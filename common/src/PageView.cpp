@@ -208,6 +208,9 @@ void RawExchange::start(const QString& host, quint16 port, const QByteArray& req
         finish(ExchangeStatus::Refused, socket_->errorString());
     });
     timer_->start(limits_.connectTimeoutMs);
+    const QHostAddress& local = limits_.localAddress;
+    if (!local.isNull() && local != QHostAddress::Any && local != QHostAddress::AnyIPv4)
+        socket_->bind(local, 0);
     socket_->connectToHost(host, port);
 }
 

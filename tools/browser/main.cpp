@@ -2,6 +2,7 @@
 // viewer and the address book, which then drive it through winbus (class ToveraBrowsr).
 #include "BrowserWindow.h"
 
+#include "tv/ServiceSettings.h"
 #include "tv/ShowInBrowser.h"
 #include "tv/Skin.h"
 #include "tv/Winbus.h"
@@ -23,6 +24,9 @@ int main(int argc, char** argv)
 
     const tv::Skin skin = tv::Skin::load({QStringLiteral("Led_View")});
     tv::browser::BrowserWindow window(skin);
+    tv::ExchangeLimits limits;
+    limits.localAddress = tv::ServiceSettings::load().bindHostAddress();
+    window.pageView()->setLimits(limits);
 
     QObject::connect(&endpoint, &tv::WinbusEndpoint::textSet, &window,
                      &tv::browser::BrowserWindow::setControlText);

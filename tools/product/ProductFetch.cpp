@@ -90,6 +90,7 @@ void ProductFetch::onList(const ExchangeResult& r)
     l.connectTimeoutMs = 5000;
     l.idleTimeoutMs = 5000;
     l.maxBytes = 256 * 1024;
+    l.localAddress = limits_.localAddress;
     locations_->start(QUrl(QStringLiteral("http://%1:%2/Data/Loc.tvr").arg(own_.ip).arg(port_)), l);
 }
 

@@ -36,6 +36,7 @@ public:
     explicit ProductFetch(const CommandLine& own, quint16 port = 1360, QObject* parent = nullptr);
 
     void setLimits(ExchangeLimits limits) { limits_ = limits; }
+    ExchangeLimits limits() const { return limits_; }
     void start();
 
 signals:

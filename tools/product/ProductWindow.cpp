@@ -171,6 +171,15 @@ void ProductWindow::setLimits(ExchangeLimits limits)
         fetch_->setLimits(limits);
 }
 
+void ProductWindow::setLocalAddress(const QHostAddress& address)
+{
+    if (!fetch_)
+        return;
+    ExchangeLimits l = fetch_->limits();
+    l.localAddress = address;
+    fetch_->setLimits(l);
+}
+
 bool ProductWindow::showingMessage() const
 {
     return stack_->currentWidget() == message_;

@@ -44,6 +44,8 @@ public:
     // Where product pages go; the suite browser unless a test says otherwise.
     void setPageOpener(std::function<void(const QString& address)> opener);
     void setLimits(ExchangeLimits limits);
+    // Where connections to the fellow leave from (the installation's BindAddress).
+    void setLocalAddress(const QHostAddress& address);
 
     QTreeWidget* list() const { return list_; }
     bool showingMessage() const;

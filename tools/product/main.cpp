@@ -2,6 +2,7 @@
 // "IP^own nickname^own number#"; ends when the main client destroys its window.
 #include "ProductWindow.h"
 
+#include "tv/ServiceSettings.h"
 #include "tv/Skin.h"
 #include "tv/Winbus.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     const tv::Skin skin = tv::Skin::load({QStringLiteral("Prod1"), QStringLiteral("Prod2"),
                                           QStringLiteral("Prod3"), QStringLiteral("Prod4")});
     tv::product::ProductWindow window(skin, own);
+    window.setLocalAddress(tv::ServiceSettings::load().bindHostAddress());
 
     // One window per fellow: each is found by its fellow's address, the first also by class.
     tv::WinbusEndpoint endpoint(tv::product::windowClass, own ? own->ip : QString());

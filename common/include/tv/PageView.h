@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QImage>
 #include <QObject>
 #include <QSet>
@@ -48,6 +49,9 @@ struct ExchangeLimits {
     int connectTimeoutMs = 15000;
     int idleTimeoutMs = 20000; // no byte for this long ends the wait
     qsizetype maxBytes = 16 * 1024 * 1024;
+    // Where outgoing connections leave from (the installation's BindAddress); null or Any:
+    // wherever the system routes them.
+    QHostAddress localAddress;
 };
 
 // Connects, sends `request`, gathers everything until the server closes. `finished` fires

@@ -40,6 +40,8 @@ public:
     void serve(const QByteArray& path, const QByteArray& bytes) { files_[path] = bytes; }
 
     const QByteArrayList& requests() const { return requests_; }
+    // Where each request came from, in the same order.
+    const QList<QHostAddress>& senders() const { return senders_; }
     bool asked(const QByteArray& prefix) const
     {
         for (const QByteArray& r : requests_)
@@ -61,6 +63,7 @@ private:
                 s->setProperty("answered", true);
                 const QByteArray request = s->readAll();
                 requests_.append(request);
+                senders_.append(s->peerAddress());
                 std::optional<QByteArray> reply;
                 if (answer_)
                     reply = answer_(request);
@@ -82,6 +85,7 @@ private:
     Answer answer_;
     QHash<QByteArray, QByteArray> files_;
     QByteArrayList requests_;
+    QList<QHostAddress> senders_;
 };
 
 } // namespace tvtest

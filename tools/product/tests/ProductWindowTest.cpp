@@ -2,6 +2,7 @@
 #include "StandInPeer.h"
 #include "TestRoot.h"
 
+#include "tv/ServiceSettings.h"
 #include "tv/Winbus.h"
 
 #include <QDir>
@@ -126,6 +127,19 @@ TEST(ProductWindowTest, ListsTheProductsOfAFellow)
     w.viewSelectedPage();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], QStringLiteral("http://127.141.1.1:1360/lamp.htm^Dan^5120"));
+}
+
+TEST(ProductWindowTest, ConnectionsLeaveFromTheBindAddress)
+{
+    StandInPeer peer(QStringLiteral("127.141.4.1"));
+    ASSERT_TRUE(peer.listening());
+    peer.setAnswer(personalWebServer(annProducts()));
+    ProductWindow w(suiteSkin(), ownAt("127.141.4.1"));
+    w.setLocalAddress(QHostAddress(QStringLiteral("127.141.4.2")));
+    ASSERT_TRUE(refreshAndWait(w));
+    ASSERT_EQ(peer.senders().size(), 2) << "the list and the locations";
+    for (const QHostAddress& a : peer.senders())
+        EXPECT_EQ(a, QHostAddress(QStringLiteral("127.141.4.2")));
 }
 
 TEST(ProductWindowTest, ListWithoutLocationsStillShows)
@@ -269,12 +283,17 @@ TEST_F(InstalledProduct, AsksTheFellowAndEndsOnDestroy)
     StandInPeer peer(QStringLiteral("127.141.3.1"));
     ASSERT_TRUE(peer.listening());
     peer.setAnswer(personalWebServer(annProducts()));
+    tv::ServiceSettings settings = tv::ServiceSettings::load();
+    settings.bindAddress = QStringLiteral("127.141.3.2");
+    ASSERT_TRUE(settings.save());
     proc.start(program, {QStringLiteral("127.141.3.1^Dan^5120#")});
     ASSERT_TRUE(proc.waitForStarted(10000));
     ASSERT_TRUE(tv::winbus::waitForWindow(windowClass, 15000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return peer.asked("GET /Data/Loc.tvr "); }, 20000));
     ASSERT_FALSE(peer.requests().isEmpty());
     EXPECT_EQ(peer.requests().first(), "TVP,Dan^5120\r\n");
+    EXPECT_EQ(peer.senders().first(), QHostAddress(QStringLiteral("127.141.3.2")))
+        << "the installation's BindAddress";
     ASSERT_TRUE(tv::winbus::postDestroy(windowClass));
     EXPECT_TRUE(proc.waitForFinished(10000));
     EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
