@@ -2,7 +2,8 @@
 
 #include <QHostInfo>
 
-namespace tv::client {
+namespace tv::client
+{
 
 QString plainTitle(const QString& number)
 {

@@ -11,7 +11,8 @@
 #include <QTimer>
 #include <optional>
 
-namespace tv::client {
+namespace tv::client
+{
 
 constexpr int kNoticeMax = 127;
 constexpr int kNoticePeriodMs = 900000;
@@ -30,7 +31,8 @@ QString hintBlinkText(int tick);
 
 // Fetches the notice: connect, "GET Ms.txt \r\n", gather until the host closes, keep the
 // first 127 characters. Asynchronous; a failure ends silently (failed()).
-class NoticeFetch : public QObject {
+class NoticeFetch : public QObject
+{
     Q_OBJECT
 public:
     NoticeFetch(QString host, quint16 port, QHostAddress bindAddress, QObject* parent = nullptr);

@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QHostInfo>
 
-namespace tv::client {
+namespace tv::client
+{
 
-namespace {
+namespace
+{
 
 constexpr int kCountries = 237;
 const QString kHint = QStringLiteral("<- Click to select a category.");
@@ -39,7 +41,10 @@ OnlineSession::OnlineSession(Identity identity, ServiceSettings settings, QStrin
 
 OnlineSession::~OnlineSession() = default;
 
-QString OnlineSession::pronPath() const { return root_ + QStringLiteral("/Www/Pron.tvr"); }
+QString OnlineSession::pronPath() const
+{
+    return root_ + QStringLiteral("/Www/Pron.tvr");
+}
 
 bool OnlineSession::startListeners()
 {
@@ -68,9 +73,15 @@ void OnlineSession::chooseCategory(int id)
     goOnline();
 }
 
-void OnlineSession::goOnline() { startExchange(true); }
+void OnlineSession::goOnline()
+{
+    startExchange(true);
+}
 
-void OnlineSession::goOffline() { startExchange(false); }
+void OnlineSession::goOffline()
+{
+    startExchange(false);
+}
 
 void OnlineSession::startExchange(bool goingOnline)
 {
@@ -147,10 +158,9 @@ void OnlineSession::onOfflineAnswer(char first)
             emit destroyRequested();
             return;
         }
-        const bool queued = queue_->queueDeregistration(identity_.number, kept.toInt(),
-                                                        identity_.nickname,
-                                                        productCategoryText(ids),
-                                                        int(ids.size()), identity_.country);
+        const bool queued = queue_->queueDeregistration(
+            identity_.number, kept.toInt(), identity_.nickname, productCategoryText(ids),
+            int(ids.size()), identity_.country);
         // A refused line never goes out; a closing window must not wait for it.
         if (!queued && closing_) {
             closing_ = false;
@@ -201,8 +211,8 @@ void OnlineSession::readMembers()
             emit membersChanged(true);
             emit beep();
         } else if (const auto* close = std::get_if<RemoteClose>(&a)) {
-            if (fromService(sender) && !settings_.closeWord.isEmpty()
-                && close->word == settings_.closeWord && close->code == settings_.closeCode)
+            if (fromService(sender) && !settings_.closeWord.isEmpty() &&
+                close->word == settings_.closeWord && close->code == settings_.closeCode)
                 emit remoteCloseRequested();
         }
     }

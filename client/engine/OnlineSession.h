@@ -16,9 +16,11 @@
 #include <QUdpSocket>
 #include <memory>
 
-namespace tv::client {
+namespace tv::client
+{
 
-class OnlineSession : public QObject {
+class OnlineSession : public QObject
+{
     Q_OBJECT
 public:
     enum class Display { Offline, Online };

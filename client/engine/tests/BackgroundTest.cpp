@@ -8,7 +8,8 @@
 
 using namespace tv::client;
 
-namespace {
+namespace
+{
 
 TEST(Titles, PlainAndNewMessage)
 {
@@ -27,7 +28,8 @@ TEST(Marquee, BlinksThenScrollsThenStops)
         ++tick;
     }
     EXPECT_EQ(tick, 5 + 6); // stops at tick n + 6
-    EXPECT_EQ(seen, (QStringList{"Hello", " ", "Hello", " ", "Hello", "Hello", "ello", "llo", "lo", "o"}));
+    EXPECT_EQ(seen, (QStringList{"Hello", " ", "Hello", " ", "Hello", "Hello", "ello", "llo", "lo",
+                                 "o"}));
 }
 
 TEST(Marquee, LongestNoticeLasts133TicksAndEmptyOneFive)

@@ -1,5 +1,5 @@
-#include "FakeService.h"
 #include "OnlineSession.h"
+#include "FakeService.h"
 #include "QtPrinters.h"
 #include "TestRoot.h"
 #include "tv/TextFile.h"
@@ -13,7 +13,8 @@
 
 using tv::client::OnlineSession;
 
-namespace {
+namespace
+{
 
 const tv::Identity kDan{"5120", "Dan", "12", "Haifa"};
 const QByteArray kLine = "77^7^2^Eve^Old lamp^12^Haifa^40.00^3^x^10.0.0.5^lamp.htm??05/10/00^!\r\n";
@@ -57,7 +58,8 @@ TEST(OnlineSession, RefusalAndOfflineAnswers)
     QSignalSpy display(&session, &OnlineSession::displayState);
     session.chooseCategory(31);
     ASSERT_TRUE(display.wait(5000));
-    EXPECT_EQ(display.last().at(0).value<OnlineSession::Display>(), OnlineSession::Display::Offline);
+    EXPECT_EQ(display.last().at(0).value<OnlineSession::Display>(),
+              OnlineSession::Display::Offline);
     EXPECT_FALSE(session.online());
     EXPECT_EQ(session.currentCategory(), "-1");
     EXPECT_TRUE(svc.requestLines.isEmpty());
@@ -79,7 +81,8 @@ TEST(OnlineSession, ClosingWithoutProductsEndsAtTheOfflineAnswer)
     tvtest::FakeService svc;
     OnlineSession session(kDan, svc.settings(), root.root(), 0, 0);
     session.chooseCategory(31);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.online() && session.requests().idle(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return session.online() && session.requests().idle(); }, 5000));
     const auto requestsBefore = svc.requestLines.size();
     QSignalSpy destroyed(&session, &OnlineSession::destroyRequested);
     session.setClosing(true);
@@ -95,7 +98,8 @@ TEST(OnlineSession, ClosingWithProductsEndsAfterTheDeregistration)
     tvtest::FakeService svc;
     OnlineSession session(kDan, svc.settings(), root.root(), 0, 0);
     session.chooseCategory(31);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.online() && session.requests().idle(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return session.online() && session.requests().idle(); }, 5000));
     QSignalSpy destroyed(&session, &OnlineSession::destroyRequested);
     session.setClosing(true);
     session.goOffline();
@@ -113,7 +117,8 @@ TEST(OnlineSession, UnreachableRequestServerWhileClosingStillEnds)
     auto settings = svc.settings();
     OnlineSession session(kDan, settings, root.root(), 0, 0);
     session.chooseCategory(31);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.online() && session.requests().idle(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return session.online() && session.requests().idle(); }, 5000));
     svc.request.close(); // the request server goes away
     QSignalSpy destroyed(&session, &OnlineSession::destroyRequested);
     session.setClosing(true);

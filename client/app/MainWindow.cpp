@@ -1,0 +1,1035 @@
+#include "MainWindow.h"
+
+#include "Background.h"
+#include "ChatRoom.h"
+#include "ChatRoomView.h"
+#include "ChatServer.h"
+#include "MyIdWindow.h"
+#include "SmallWindows.h"
+#include "Tv_Ftp.h"
+#include "Views.h"
+#include "VisitorsWindow.h"
+#include "tv/InstallRoot.h"
+#include "tv/Launcher.h"
+#include "tv/ShowInBrowser.h"
+#include "tv/TextFile.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSoundEffect>
+#include <QThread>
+#include <QWindowStateChangeEvent>
+
+namespace tv::client
+{
+
+namespace
+{
+
+const QString kVoiceClass = QStringLiteral("RealTimeSpeech32WClass");
+const QString kHintText = QStringLiteral("<- Click to select a category.");
+
+QString heFilePath()
+{
+    return dataDir() + QStringLiteral("/He.tvr");
+}
+
+struct ItemSpec {
+    const char* caption;
+    int command;
+    const char* tip;
+    bool permission; // permission LEDs; else View/Hide (or Edit for the two edit items)
+};
+
+const std::vector<std::vector<ItemSpec>>& itemSpecs()
+{
+    static const std::vector<std::vector<ItemSpec>> specs{
+        {{" Messages", cmd::Messages, "Check all messages", false},
+         {" Browser", cmd::Browser, "Show/Hide Browser", false},
+         {" Visitors' Info", cmd::Visitors, "List Tovlets who viewed My Products and My ID", false},
+         {" My IDs' List", cmd::AddressBook, "View/edit Address Book (ID's list)", false}},
+        {{" Edit", cmd::MyIdEdit, "Edit My ID", false},
+         {" Show", cmd::ShowId, "Show/Hide My ID to/from other Tovlets", true}},
+        {{" Edit", cmd::ProductsEdit, "Edit My Product List and Product Pages", false},
+         {" Show List", cmd::ShowList, "Show/Hide My Product List to/from other Tovlets", true},
+         {" Show Pages", cmd::ShowPages, "Show/Hide My Product Pages to/from other Tovlets", true}},
+        {{" Chats", cmd::Chats, "Allow/Block incoming chats", true},
+         {" Sites", cmd::Sites, "Allow/Block incoming sites", true},
+         {" Voice", cmd::Voice, "Allow/Block incoming voices", true},
+         {" Public Voice", cmd::PublicVoice, "Allow/Block incoming Public Voices", true}}};
+    return specs;
+}
+
+const char* const kGroupCaptions[4] = {"   View", "   My ID", "   My Products", "   Incoming"};
+const char* const kGroupTips[4] = {"Show/Hide  windows", "View, edit and control My ID",
+                                   "View, edit and control My Products",
+                                   "Control incoming chats and sites"};
+
+struct Link {
+    const char* name;
+    const char* path;
+};
+const Link kLinks[8] = {{"HomePage", "/"},
+                        {"Search", "/search.htm"},
+                        {"Our Vision", "/frame_about.htm"},
+                        {"FAQ", "/frame_faq.htm"},
+                        {"Help", nullptr},
+                        {"Teen Zone", "/teenzone.htm"},
+                        {"Zumble Us", "/zumble.htm"},
+                        {"Updates", "/download.htm"}};
+
+} // namespace
+
+// An item of the left column: a label that becomes a flat button under the mouse.
+class LeftItem : public FlatButton
+{
+public:
+    LeftItem(const QString& caption, QWidget* parent, std::function<void()> hover)
+        : FlatButton(caption, parent), hover_(std::move(hover))
+    {
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void enterEvent(QEnterEvent* e) override
+    {
+        if (hover_)
+            hover_();
+        FlatButton::enterEvent(e);
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        if (underMouse() || isDown()) {
+            FlatButton::paintEvent(e);
+            return;
+        }
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(rect().adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    std::function<void()> hover_;
+};
+
+MainWindow::MainWindow(Identity identity, ServiceSettings settings, Skin skin, QWidget* parent)
+    : QWidget(parent), identity_(std::move(identity)), settings_(std::move(settings)),
+      skin_(std::move(skin)), endpoint_(QStringLiteral("TheMain32WClass"))
+{
+    setObjectName(QStringLiteral("TheMain32WClass"));
+    setMinimumSize(536, 300);
+    setMouseTracking(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, skin_.colour(SkinBackground));
+    pal.setColor(QPalette::WindowText, skin_.colour(SkinText));
+    pal.setColor(QPalette::Base, skin_.colour(SkinListBackground));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    session_ = std::make_unique<OnlineSession>(identity_, settings_, installRoot());
+    session_->startListeners();
+
+    buildTopRow();
+    buildLeftColumn();
+    buildPanes();
+
+    hoverSound_ = new QSoundEffect(this);
+    hoverSound_->setSource(QUrl(QStringLiteral("qrc:/sounds/Wave_1.wav")));
+    busySound_ = new QSoundEffect(this);
+    busySound_->setSource(QUrl(QStringLiteral("qrc:/sounds/Wave_2.wav")));
+    busySound_->setLoopCount(QSoundEffect::Infinite);
+
+    busyTimer_.setInterval(100);
+    connect(&busyTimer_, &QTimer::timeout, this, [this] {
+        busyFrame_ = (busyFrame_ + 1) % 7;
+        busy_->setPixmap(skin_.picture(QStringLiteral("GP_0%1").arg(busyFrame_ + 1)));
+    });
+
+    // the session's signals
+    OnlineSession* s = session_.get();
+    connect(s, &OnlineSession::exchangeStarted, this, [this] {
+        winbus::postCommand(browser::windowClass, browser::cmdPresenceStarted);
+        setBusy(true);
+    });
+    connect(s, &OnlineSession::exchangeSent, this, [this] { room_->emptyChatRoom(); });
+    connect(s, &OnlineSession::displayState, this, &MainWindow::showDisplayState);
+    connect(s, &OnlineSession::onlineLed, this, [this](bool on) {
+        onlineLed_->setPixmap(
+            skin_.picture(on ? QStringLiteral("Led_OnLine") : QStringLiteral("Led_OffLine")));
+    });
+    connect(s, &OnlineSession::membersChanged, this,
+            [this](bool rebuilt) { rebuilt ? members_->fill() : members_->redraw(); });
+    connect(s, &OnlineSession::productsChanged, this, [this] { products_->fill(); });
+    connect(s, &OnlineSession::productsEmptied, this, [this] { products_->empty(); });
+    connect(s, &OnlineSession::beep, this, [this] {
+        if (sound_)
+            QApplication::beep();
+    });
+    connect(s, &OnlineSession::destroyRequested, this, &MainWindow::destroyMain);
+    connect(s, &OnlineSession::remoteCloseRequested, this, &MainWindow::close);
+
+    // other programs
+    endpoint_.listen();
+    endpoint_.setVisibilityProvider([this] { return isVisible() && !isMinimized(); });
+    connect(&endpoint_, &WinbusEndpoint::command, this, &MainWindow::command);
+    connect(&endpoint_, &WinbusEndpoint::closeRequested, this, &MainWindow::close);
+    connect(&endpoint_, &WinbusEndpoint::destroyRequested, this, &MainWindow::destroyMain);
+
+    categories_ = new CategoriesWindow(skin_, this);
+    connect(categories_, &CategoriesWindow::chosen, this, [this](int id, const QString& name) {
+        hint_->setText(name);
+        session_->chooseCategory(id);
+    });
+    connect(categories_, &CategoriesWindow::closedByUser, this,
+            [this] { command(cmd::ChangeCategory); });
+    connect(categories_, &CategoriesWindow::focusBack, this, [this] { activateWindow(); });
+
+    // the incoming chat listener, the site listener, the chat room listener
+    chatServer_ = std::make_unique<chat::ChatServer>(
+        chat::ChatServerSelf{identity_.nickname, identity_.number, settings_.bindHostAddress()},
+        skin_);
+    chats_ = chatServer_->enableChats(true);
+    sites_ = room_->enableSites(true);
+    room_->startListening();
+
+    // the visitors window hosts the personal web server
+    visitors_ = new VisitorsWindow(skin_, {}, this);
+    connect(visitors_, &VisitorsWindow::permissionLed, this, [this](int led, bool on) {
+        const int item = led == 183 ? cmd::ShowId : led == 184 ? cmd::ShowList : cmd::ShowPages;
+        (item == cmd::ShowId ? showId_ : item == cmd::ShowList ? showList_ : showPages_) = on;
+        setPermission(item, on);
+    });
+    connect(visitors_, &VisitorsWindow::mainCommand, this, &MainWindow::command);
+    for (int c : {cmd::Chats, cmd::Sites, cmd::Voice, cmd::PublicVoice, cmd::ShowId, cmd::ShowList,
+                  cmd::ShowPages})
+        setPermission(c, permission(c));
+    refreshTitle();
+}
+
+MainWindow::~MainWindow()
+{
+    // the children go after this object's members: they must not call back into it
+    for (QObject* child : children())
+        child->disconnect(this);
+    delete visitors_;
+    delete categories_;
+}
+
+// ------------------------------------------------------------------ building
+
+void MainWindow::buildTopRow()
+{
+    onlineLed_ = new QLabel(this);
+    onlineLed_->setPixmap(skin_.picture(QStringLiteral("Led_OffLine")));
+    onlineLed_->setGeometry(5, 8, 15, 15);
+
+    onlineButton_ = new FlatButton(QStringLiteral(" Go OnLine"), this);
+    onlineButton_->setObjectName(QStringLiteral("onlineButton"));
+    onlineButton_->setBackground(skin_.colour(SkinBackground));
+    onlineButton_->setToolTip(QStringLiteral("Go OnLine/OffLine"));
+    connect(onlineButton_, &FlatButton::clicked, this, [this] { command(cmd::OnlineButton); });
+
+    changeCategory_ = new FlatButton(QStringLiteral(" Change Category"), this);
+    changeCategory_->setBackground(skin_.colour(SkinBackground));
+    changeCategory_->setToolTip(QStringLiteral("Show/Hide Categories window"));
+    changeCategory_->hide();
+    connect(changeCategory_, &FlatButton::clicked, this, [this] { command(cmd::ChangeCategory); });
+
+    hint_ = new QLabel(kHintText, this);
+    hint_->setObjectName(QStringLiteral("categoryHint"));
+    QPalette hp = hint_->palette();
+    hp.setColor(QPalette::WindowText, QColor(127, 0, 0));
+    hint_->setPalette(hp);
+    hint_->setToolTip(QStringLiteral("Indicates OnLine Category"));
+
+    busy_ = new QLabel(this);
+    busy_->setPixmap(skin_.picture(QStringLiteral("GP_01")));
+
+    optionsSpot_ = new QLabel(this);
+    optionsSpot_->setCursor(Qt::PointingHandCursor);
+    {
+        // three bars: the options menu opens here
+        QPixmap bars(20, 20);
+        bars.fill(Qt::transparent);
+        QPainter p(&bars);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 127));
+        for (int i = 0; i < 3; ++i)
+            p.drawRoundedRect(QRectF(3, 4 + i * 5, 14, 2.5), 1, 1);
+        optionsSpot_->setPixmap(bars);
+    }
+    optionsSpot_->setAlignment(Qt::AlignCenter);
+    optionsSpot_->installEventFilter(this);
+}
+
+void MainWindow::buildLeftColumn()
+{
+    columnPicture_ = new QLabel(this);
+    columnPicture_->setPixmap(skin_.picture(QStringLiteral("MYbkt")));
+    columnPicture_->setGeometry(5, 30, 100, 240);
+    columnPicture_->lower();
+
+    groupItems_.resize(4);
+    for (int g = 0; g < 4; ++g) {
+        auto* b = new FlatButton(QString::fromLatin1(kGroupCaptions[g]), this);
+        b->setBackground(skin_.colour(SkinBackground));
+        b->setToolTip(QString::fromLatin1(kGroupTips[g]));
+        connect(b, &FlatButton::clicked, this, [this, g] { command(cmd::GroupView + g); });
+        groupButtons_[size_t(g)] = b;
+        for (const ItemSpec& spec : itemSpecs()[size_t(g)]) {
+            auto* item =
+                new LeftItem(QString::fromLatin1(spec.caption), this, [this] { playHover(); });
+            item->setBackground(skin_.colour(SkinBackground));
+            item->setToolTip(QString::fromLatin1(spec.tip));
+            QFont small = item->font();
+            small.setPointSizeF(small.pointSizeF() * 0.9);
+            item->setFont(small);
+            const int id = spec.command;
+            connect(item, &FlatButton::clicked, this, [this, id] { command(id); });
+            auto* led = new QLabel(this);
+            const bool edit = id == cmd::MyIdEdit || id == cmd::ProductsEdit;
+            led->setPixmap(skin_.picture(spec.permission ? QStringLiteral("Led_NoPermision")
+                                         : edit          ? QStringLiteral("Led_Edit")
+                                                         : QStringLiteral("Led_Hide")));
+            item->hide();
+            led->hide();
+            groupItems_[size_t(g)].push_back({id, item, led, spec.permission});
+        }
+    }
+    links_ = new QComboBox(this);
+    links_->setObjectName(QStringLiteral("113"));
+    for (const Link& l : kLinks)
+        links_->addItem(QString::fromLatin1(l.name));
+    links_->setCurrentIndex(0);
+    connect(links_, &QComboBox::activated, this, [this](int i) { openLink(i); });
+}
+
+void MainWindow::buildPanes()
+{
+    ViewContext ctx{session_.get(), &skin_, [this](int id) { command(id); }};
+    members_ = new MembersView(ctx, this);
+    members_->setToolTip(QString());
+    products_ = new ProductsView(ctx, this);
+    peer::ChatRoomSelf self{identity_.nickname, identity_.number, settings_.localIpText(),
+                            settings_.bindHostAddress()};
+    room_ = std::make_unique<peer::ChatRoom>(self, &session_->members());
+    chatRoom_ = new peer::ChatRoomView(*room_, skin_, this);
+    for (QTreeWidget* v :
+         {static_cast<QTreeWidget*>(members_), static_cast<QTreeWidget*>(products_),
+          static_cast<QTreeWidget*>(chatRoom_)}) {
+        QPalette p = v->palette();
+        p.setColor(QPalette::Base, skin_.colour(SkinListBackground));
+        v->setPalette(p);
+    }
+    for (auto*& mark : splitMarks_) {
+        mark = new QLabel(this);
+        mark->setPixmap(skin_.picture(QStringLiteral("MAIN_SCAL1")));
+        mark->setCursor(Qt::SizeVerCursor);
+        mark->installEventFilter(this);
+    }
+    chatInput_ = new QLineEdit(this);
+    chatInput_->setMaxLength(200);
+    chatInput_->setToolTip(QStringLiteral(
+        "Type message and press Enter to transmit to all Online Tovlets in current Category."));
+    QPalette ip = chatInput_->palette();
+    ip.setColor(QPalette::Text, skin_.colour(SkinText2));
+    chatInput_->setPalette(ip);
+    connect(chatInput_, &QLineEdit::returnPressed, this, &MainWindow::sendChatRoomLine);
+    talk_ = new FlatButton(QString(), this);
+    talk_->setBackground(skin_.colour(SkinBackground));
+    talk_->setToolTip(QStringLiteral("Public Voices\n\rPress to speak and release to transmit "
+                                     "Voice Message to all Online Tovlets in current Category."));
+    talk_->setPicture(skin_.picture(QStringLiteral("Voice_V_In")));
+    connect(talk_, &FlatButton::pressed, this, [this] { pushToTalk(true); });
+    connect(talk_, &FlatButton::released, this, [this] { pushToTalk(false); });
+}
+
+// ------------------------------------------------------------------ layout
+
+void MainWindow::resizeEvent(QResizeEvent*)
+{
+    layoutAll();
+}
+
+void MainWindow::layoutAll()
+{
+    const int w = width();
+    const bool online = session_->online();
+    onlineButton_->setGeometry(25, 5, 70, 20);
+    changeCategory_->setGeometry(105, 5, 90, 20);
+    const int hintX = online ? 200 : 105;
+    const int hintShort = online ? 240 : 145;
+    hint_->setGeometry(hintX, 8, std::max(0, w - hintShort - hintX + 105), 15);
+    busy_->setGeometry(w - 55, 2, 25, 25);
+    optionsSpot_->setGeometry(w - 30, 2, 25, 24);
+    layoutLeftColumn();
+    layoutPanes();
+}
+
+void MainWindow::layoutLeftColumn()
+{
+    int y = 30;
+    for (int g = 0; g < 4; ++g) {
+        groupButtons_[size_t(g)]->setGeometry(5, y, 90, 20);
+        y += 22;
+        for (Item& item : groupItems_[size_t(g)]) {
+            const bool open = groupOpen_[size_t(g)];
+            item.button->setVisible(open);
+            item.led->setVisible(open);
+            if (open) {
+                item.led->setGeometry(7, y + 4, 12, 12);
+                item.button->setGeometry(21, y, 74, 20);
+                y += 22;
+            }
+        }
+    }
+    links_->setGeometry(5, y, 90, 22);
+}
+
+void MainWindow::layoutPanes()
+{
+    const int w = width(), h = height();
+    const int top = 30, bottom = h - 28;
+    const int x = 105, right = w - 11;
+    if (!panesInitialised_ || border2_ > bottom - 20 || border1_ < top + 20) {
+        const int third = (bottom - top) / 3;
+        border1_ = top + third;
+        border2_ = top + 2 * third;
+        panesInitialised_ = true;
+    }
+    members_->setGeometry(x, top, right - x, border1_ - top);
+    products_->setGeometry(x, border1_, right - x, border2_ - border1_);
+    chatRoom_->setGeometry(x, border2_, right - x, bottom - border2_);
+    splitMarks_[0]->setGeometry(right, border1_ - 4, 10, 8);
+    splitMarks_[1]->setGeometry(right, border2_ - 4, 10, 8);
+    chatInput_->setGeometry(x, h - 24, right - x - 30, 20);
+    talk_->setGeometry(right - 28, h - 25, 28, 22);
+}
+
+void MainWindow::paintEvent(QPaintEvent* e)
+{
+    QWidget::paintEvent(e);
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    if (p.x() >= width() - 11) {
+        if (std::abs(p.y() - border1_) <= 20)
+            dragging_ = 0;
+        else if (std::abs(p.y() - border2_) <= 20)
+            dragging_ = 1;
+        if (dragging_ >= 0) {
+            setCursor(Qt::SizeVerCursor);
+            return;
+        }
+    }
+    QWidget::mousePressEvent(e);
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* e)
+{
+    if (dragging_ < 0) {
+        QWidget::mouseMoveEvent(e);
+        return;
+    }
+    const int y = int(e->position().y());
+    const int top = 30, bottom = height() - 28;
+    if (dragging_ == 0)
+        border1_ = std::clamp(y, top + 20, border2_ - 20);
+    else
+        border2_ = std::clamp(y, border1_ + 20, bottom - 20);
+    layoutPanes();
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (dragging_ >= 0) {
+        dragging_ = -1;
+        unsetCursor();
+        return;
+    }
+    QWidget::mouseReleaseEvent(e);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == optionsSpot_ && event->type() == QEvent::MouseButtonPress) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::LeftButton)
+            openOptionsMenu(me->globalPosition().toPoint());
+        return true;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (watched != splitMarks_[i])
+            continue;
+        if (event->type() == QEvent::MouseButtonPress) {
+            dragging_ = i;
+            return true;
+        }
+        if (event->type() == QEvent::MouseMove && dragging_ >= 0) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            QMouseEvent moved(QEvent::MouseMove, mapFromGlobal(me->globalPosition()),
+                              me->globalPosition(), me->button(), me->buttons(), me->modifiers());
+            mouseMoveEvent(&moved);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            dragging_ = -1;
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------------ state
+
+bool MainWindow::permission(int itemCommand) const
+{
+    switch (itemCommand) {
+    case cmd::Chats:
+        return chats_;
+    case cmd::Sites:
+        return sites_;
+    case cmd::Voice:
+        return voice_;
+    case cmd::PublicVoice:
+        return publicVoice_;
+    case cmd::ShowId:
+        return showId_;
+    case cmd::ShowList:
+        return showList_;
+    case cmd::ShowPages:
+        return showPages_;
+    default:
+        return false;
+    }
+}
+
+void MainWindow::setLed(int itemCommand, const QString& picture)
+{
+    for (auto& group : groupItems_) {
+        for (Item& item : group) {
+            if (item.command == itemCommand)
+                item.led->setPixmap(skin_.picture(picture));
+        }
+    }
+}
+
+void MainWindow::setPermission(int itemCommand, bool on)
+{
+    setLed(itemCommand,
+           on ? QStringLiteral("Led_YesPermision") : QStringLiteral("Led_NoPermision"));
+    if (itemCommand == cmd::Voice || itemCommand == cmd::PublicVoice)
+        talk_->setPicture(skin_.picture(voice_ && publicVoice_ ? QStringLiteral("Voice_V_In")
+                                                               : QStringLiteral("Voice_V_dIn")));
+}
+
+void MainWindow::toggleGroup(int group)
+{
+    groupOpen_[size_t(group)] = !groupOpen_[size_t(group)];
+    layoutLeftColumn();
+}
+
+void MainWindow::setBusy(bool on)
+{
+    if (on) {
+        if (sound_)
+            busySound_->play();
+        busyFrame_ = 0;
+        busyTimer_.start();
+    } else {
+        busySound_->stop();
+        busyTimer_.stop();
+        busy_->setPixmap(skin_.picture(QStringLiteral("GP_01")));
+    }
+}
+
+void MainWindow::showDisplayState(OnlineSession::Display state)
+{
+    setBusy(false);
+    if (state == OnlineSession::Display::Online) {
+        onlineButton_->setText(QStringLiteral(" Go OffLine"));
+        changeCategory_->show();
+    } else {
+        onlineButton_->setText(QStringLiteral(" Go OnLine"));
+        changeCategory_->hide();
+        if (!session_->closing())
+            hint_->setText(kHintText);
+    }
+    layoutAll();
+}
+
+void MainWindow::refreshTitle()
+{
+    setWindowTitle(newMessage_ ? newMessageTitle(identity_.number) : plainTitle(identity_.number));
+}
+
+void MainWindow::playHover()
+{
+    if (sound_)
+        hoverSound_->play();
+}
+
+// ------------------------------------------------------------------ commands
+
+void MainWindow::command(int id)
+{
+    // the views, the chat room and the options menu first
+    if (members_->handleCommand(id) || products_->handleCommand(id) || room_->handleCommand(id))
+        return;
+    switch (id) {
+    case cmd::GroupView:
+    case cmd::GroupMyId:
+    case cmd::GroupProducts:
+    case cmd::GroupIncoming:
+        toggleGroup(id - cmd::GroupView);
+        break;
+    case cmd::OnlineButton:
+        if (session_->online())
+            session_->goOffline();
+        else if (session_->currentCategory() != QLatin1String("-1"))
+            session_->goOnline();
+        else
+            toggleCategories();
+        break;
+    case cmd::MyIdEdit:
+        if (myId_)
+            myId_->close();
+        else
+            openMyId(QStringLiteral("  My ID"));
+        break;
+    case cmd::Chats:
+        chats_ = chatServer_->enableChats(!chats_);
+        setPermission(id, chats_);
+        break;
+    case cmd::Sites:
+        sites_ = room_->enableSites(!sites_);
+        setPermission(id, sites_);
+        break;
+    case cmd::ShowId:
+    case cmd::ShowList:
+    case cmd::ShowPages:
+        visitors_->command(500 + (id - cmd::ShowId));
+        break;
+    case cmd::ProductsEdit:
+        launch(QStringLiteral("Tv_Editor"));
+        break;
+    case cmd::AddressBook:
+        if (winbus::find(QStringLiteral("Main32AddressClass"))) {
+            winbus::postDestroy(QStringLiteral("Main32AddressClass"));
+            setLed(id, QStringLiteral("Led_Hide"));
+        } else {
+            launch(QStringLiteral("Tv_Address"), QStringLiteral("M"));
+            setLed(id, QStringLiteral("Led_View"));
+        }
+        break;
+    case cmd::Voice:
+        winbus::postCommand(kVoiceClass, 573);
+        voice_ = !voice_;
+        publicVoice_ = voice_;
+        setPermission(cmd::Voice, voice_);
+        setPermission(cmd::PublicVoice, publicVoice_);
+        break;
+    case cmd::PublicVoice:
+        if (voice_) {
+            winbus::postCommand(kVoiceClass, 629);
+            publicVoice_ = !publicVoice_;
+            setPermission(id, publicVoice_);
+        }
+        break;
+    case cmd::Messages:
+        if (winbus::find(QStringLiteral("MyAnswering32WClass"))) {
+            setLed(id, QStringLiteral("Led_Hide"));
+            winbus::postDestroy(QStringLiteral("MyAnswering32WClass"));
+        } else {
+            setLed(id, QStringLiteral("Led_View"));
+            newMessage_ = false;
+            refreshTitle();
+            launch(QStringLiteral("Tv_Answering"), QStringLiteral("A"));
+        }
+        break;
+    case cmd::Browser:
+        browserShown_ = !browserShown_;
+        browserShown_ ? showBrowser() : hideBrowser();
+        setLed(id, browserShown_ ? QStringLiteral("Led_View") : QStringLiteral("Led_Hide"));
+        break;
+    case cmd::Visitors:
+        visitorsShown_ = !visitors_->isVisible();
+        visitors_->setVisible(visitorsShown_);
+        if (visitorsShown_)
+            visitors_->raise();
+        setLed(id, visitorsShown_ ? QStringLiteral("Led_View") : QStringLiteral("Led_Hide"));
+        break;
+    case cmd::RefreshProducts:
+        session_->refreshProducts();
+        break;
+    case cmd::AddressClosed:
+        setLed(cmd::AddressBook, QStringLiteral("Led_Hide"));
+        break;
+    case cmd::AnsweringClosed:
+        setLed(cmd::Messages, QStringLiteral("Led_Hide"));
+        break;
+    case cmd::BrowserShown:
+        browserShown_ = !browserShown_;
+        setLed(cmd::Browser,
+               browserShown_ ? QStringLiteral("Led_View") : QStringLiteral("Led_Hide"));
+        break;
+    case cmd::ChangeCategory:
+        toggleCategories();
+        break;
+    case cmd::LoadProducts:
+        session_->loadProductList();
+        break;
+    case cmd::Sound:
+        sound_ = !sound_;
+        if (!sound_)
+            busySound_->stop();
+        break;
+    case cmd::Arrange:
+        arrangeWindows(true);
+        break;
+    case cmd::Lock:
+        lock_ = !lock_;
+        break;
+    case cmd::MembersGrid:
+        membersGrid_ = !membersGrid_;
+        break;
+    case cmd::ProductsGrid:
+        productsGrid_ = !productsGrid_;
+        break;
+    case cmd::MessagesGrid:
+        messagesGrid_ = !messagesGrid_;
+        chatRoom_->setGridLines(messagesGrid_);
+        break;
+    case cmd::HomePage:
+        showInBrowser(QStringLiteral("http://") + settings_.webSiteHost + QStringLiteral("/"));
+        break;
+    case cmd::About: {
+        auto* about = new AboutWindow(skin_, this);
+        about->show();
+        break;
+    }
+    case cmd::StartupHelp:
+        writeHeFlag(true);
+        heFlag_ = true;
+        openHelpWindow();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::toggleCategories()
+{
+    if (categories_->isVisible()) {
+        categories_->hide();
+    } else {
+        categories_->show();
+        categories_->raise();
+    }
+}
+
+void MainWindow::openOptionsMenu(const QPoint& at)
+{
+    QMenu menu(this);
+    auto add = [&](int id, const char* text, std::optional<bool> checked) {
+        QAction* a = menu.addAction(QString::fromLatin1(text));
+        a->setData(id);
+        if (checked) {
+            a->setCheckable(true);
+            a->setChecked(*checked);
+        }
+    };
+    add(cmd::Sound, " Sound", sound_);
+    menu.addSeparator();
+    add(cmd::Arrange, " Arrange Windows", std::nullopt);
+    add(cmd::Lock, " Lock Windows", lock_);
+    menu.addSeparator();
+    add(cmd::MembersGrid, " Members Grid Lines", membersGrid_);
+    add(cmd::ProductsGrid, " Product Grid Lines", productsGrid_);
+    add(cmd::MessagesGrid, " Messages Grid Lines", messagesGrid_);
+    menu.addSeparator();
+    add(cmd::HomePage, " Tovera HomePage", std::nullopt);
+    add(cmd::About, " About Tovera", std::nullopt);
+    menu.addSeparator();
+    add(cmd::StartupHelp, " Tovera Startup Help", readHeFlag(false));
+    if (QAction* chosen = menu.exec(at))
+        command(chosen->data().toInt());
+}
+
+void MainWindow::arrangeWindows(bool withBrowser)
+{
+    const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1024, 768);
+    const int w = screen.width(), h = screen.height();
+    setGeometry(w / 20, h / 20, 9 * w / 10, 9 * h / 10);
+    categories_->setGeometry(w / 20 + 100, h / 20 + 50, 240, 410);
+    visitors_->setGeometry(w - 224, h - 231, 220, 200);
+    (void)withBrowser; // the browser is another program: it places itself
+}
+
+void MainWindow::openLink(int index)
+{
+    if (index < 0 || index > 7)
+        return;
+    if (kLinks[index].path == nullptr) {
+        showInBrowser(QStringLiteral("file:///C:/Tovera/Help/help11.htm"));
+        return;
+    }
+    showInBrowser(QStringLiteral("http://") + settings_.webSiteHost +
+                  QLatin1String(kLinks[index].path));
+}
+
+void MainWindow::openMyId(const QString& title)
+{
+    const bool firstRun = !title.startsWith(QLatin1String("  My ID"));
+    auto* w = new MyIdWindow(identity_, skin_,
+                             firstRun ? MyIdWindow::Mode::FirstRun : MyIdWindow::Mode::Edit);
+    w->setWindowTitle(title);
+    myId_ = w;
+    connect(w, &MyIdWindow::identityChanged, this, [this](const Identity& id) {
+        identity_ = id;
+        session_->setIdentity(id);
+        room_->setNickname(id.nickname);
+        chatServer_->setNickname(id.nickname);
+    });
+    w->show();
+    emit myIdRequested(title);
+}
+
+void MainWindow::openHelpWindow()
+{
+    auto* help = new HelpWindow(skin_, heFlag_, this);
+    connect(help, &HelpWindow::flagChanged, this, [this](bool on) { heFlag_ = on; });
+    help->show();
+    help->raise();
+}
+
+bool MainWindow::readHeFlag(bool createWhenMissing)
+{
+    const auto lines = readLines(heFilePath());
+    if (!lines) {
+        if (!createWhenMissing)
+            return false;
+        writeTextFile(heFilePath(), "1\n");
+        return true; // also when it cannot be created
+    }
+    return !lines->isEmpty() && decimalValue(lines->at(0)) > 0;
+}
+
+bool MainWindow::writeHeFlag(bool on)
+{
+    return writeTextFile(heFilePath(), QByteArray::number(on ? 1 : 0) + "\n");
+}
+
+// ------------------------------------------------------------------ chat room and voice
+
+void MainWindow::sendChatRoomLine()
+{
+    if (room_->sendChatRoomLine(chatInput_->text()))
+        chatInput_->clear();
+}
+
+void MainWindow::pushToTalk(bool pressed)
+{
+    if (!pressed) {
+        winbus::postCommand(kVoiceClass, 576);
+        return;
+    }
+    const auto& recs = session_->members().records();
+    if (recs.size() < 2)
+        return;
+    const int own = identity_.number.toInt();
+    for (const MemberRecord& m : recs) {
+        if (m.number != own && m.ip.size() > 2)
+            winbus::addString(kVoiceClass, 574, m.ip);
+    }
+    winbus::postCommand(kVoiceClass, 575);
+}
+
+// ------------------------------------------------------------------ background
+
+void MainWindow::startBackground()
+{
+    noticeTimer_.setInterval(kNoticePeriodMs);
+    connect(&noticeTimer_, &QTimer::timeout, this, &MainWindow::noticeTick);
+    noticeTimer_.start();
+    marqueeTimer_.setInterval(kMarqueeTickMs);
+    connect(&marqueeTimer_, &QTimer::timeout, this, &MainWindow::marqueeTick);
+    hintTimer_.setInterval(kHintBlinkTickMs);
+    connect(&hintTimer_, &QTimer::timeout, this, [this] {
+        ++hintTick_;
+        if (!session_->online() && session_->currentCategory() == QLatin1String("-1"))
+            hint_->setText(hintBlinkText(hintTick_));
+        if (hintTick_ >= 17)
+            hintTimer_.stop();
+    });
+    hintTimer_.start();
+}
+
+void MainWindow::noticeTick()
+{
+    if (!session_->online()) {
+        refreshTitle();
+        return;
+    }
+    auto* fetch = new NoticeFetch(settings_.noticeHost, settings_.noticePort,
+                                  settings_.bindHostAddress(), this);
+    connect(fetch, &NoticeFetch::received, this, [this, fetch](const QString& text) {
+        notice_ = text;
+        marqueeTickCount_ = 0;
+        marqueeTimer_.start();
+        fetch->deleteLater();
+    });
+    connect(fetch, &NoticeFetch::failed, fetch, &QObject::deleteLater);
+    fetch->start();
+}
+
+void MainWindow::marqueeTick()
+{
+    ++marqueeTickCount_;
+    if (const auto title = marqueeTitle(notice_, marqueeTickCount_)) {
+        setWindowTitle(*title);
+        return;
+    }
+    marqueeTimer_.stop();
+    refreshTitle();
+    startMessageCheck();
+}
+
+void MainWindow::startMessageCheck()
+{
+    const QByteArray host = settings_.ftpHost.toLatin1();
+    const QByteArray user = settings_.ftpUser.toLatin1();
+    const QByteArray password = settings_.ftpPassword.toLatin1();
+    const QByteArray number = identity_.number.toLatin1();
+    QPointer<MainWindow> self(this);
+    QThread* worker = QThread::create([=] {
+        const int waiting = func32_ChakOffLineMessage(nullptr, host.constData(), user.constData(),
+                                                      password.constData(), number.constData());
+        if (waiting == 0)
+            return;
+        QMetaObject::invokeMethod(qApp, [self] {
+            if (!self)
+                return;
+            self->newMessage_ = true;
+            self->refreshTitle();
+        });
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+// ------------------------------------------------------------------ window life
+
+void MainWindow::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::WindowStateChange) {
+        if (isMinimized()) {
+            hiddenByMinimise_ = {};
+            if (visitors_->isVisible() && !visitors_->pinned()) {
+                visitors_->hide();
+                hiddenByMinimise_.visitors = true;
+            }
+            if (categories_->isVisible()) {
+                categories_->hide();
+                hiddenByMinimise_.categories = true;
+            }
+            if (browserShown_) {
+                hideBrowser();
+                hiddenByMinimise_.browser = true;
+            }
+            chatServer_->minimiseChats();
+            winbus::postCommand(QStringLiteral("Main32WClassChat"), 304);
+        } else if (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized) {
+            if (hiddenByMinimise_.visitors)
+                visitors_->show();
+            if (hiddenByMinimise_.categories)
+                categories_->show();
+            if (hiddenByMinimise_.browser)
+                showBrowser();
+            hiddenByMinimise_ = {};
+            chatServer_->restoreChats();
+            winbus::postCommand(QStringLiteral("Main32WClassChat"), 305);
+        }
+    }
+    QWidget::changeEvent(e);
+}
+
+void MainWindow::moveEvent(QMoveEvent* e)
+{
+    if (lock_ && movedOnce_) {
+        const QPoint delta = e->pos() - e->oldPos();
+        categories_->move(categories_->pos() + delta);
+        visitors_->move(visitors_->pos() + delta);
+    }
+    movedOnce_ = true;
+    QWidget::moveEvent(e);
+}
+
+void MainWindow::closeEvent(QCloseEvent* e)
+{
+    if (destroying_) {
+        e->accept();
+        return;
+    }
+    if (session_->online()) {
+        session_->setClosing(true);
+        hint_->setText(QStringLiteral("Please wait; going OffLine before closing."));
+        command(cmd::OnlineButton);
+        showMinimized();
+        e->ignore();
+        return;
+    }
+    e->ignore();
+    destroyMain();
+}
+
+void MainWindow::destroyMain()
+{
+    if (destroying_)
+        return;
+    destroying_ = true;
+    winbus::postDestroy(kVoiceClass);
+    setBusy(false);
+    noticeTimer_.stop();
+    marqueeTimer_.stop();
+    chatServer_->closeAllChats();
+    session_->stopListeners();
+    session_->members().clear();
+    members_->empty();
+    session_->products().clear();
+    products_->empty();
+    room_->emptyChatRoom();
+    room_->stopListening();
+    room_->enableSites(false);
+    visitors_->setEnding(true);
+    visitors_->close();
+    if (myId_)
+        myId_->close();
+    categories_->setEnding(true);
+    categories_->close();
+    winbus::postCommand(browser::windowClass, browser::cmdClose);
+    winbus::postDestroy(QStringLiteral("MainProd32WClass"));
+    winbus::postDestroy(QStringLiteral("Vekta32MainClass"));
+    winbus::postDestroy(QStringLiteral("Pondo32WClass"), QStringLiteral(" ID Visitors Statistics"));
+    winbus::postDestroy(QStringLiteral("Pondo32WClass"),
+                        QStringLiteral(" Product List Visitors Statistics"));
+    for (const char* cls : {"QLDXProductEditor", "MainSite32WClass", "MainWhisper32WClass",
+                            "Main32AddressClass", "MainVekta32WClass", "MyAnswering32WClass"}) {
+        if (winbus::find(QLatin1String(cls)))
+            winbus::postClose(QLatin1String(cls));
+    }
+    endpoint_.close();
+    close();
+    emit ended();
+}
+
+} // namespace tv::client

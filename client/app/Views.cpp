@@ -1,0 +1,817 @@
+#include "Views.h"
+
+#include "IdFile.h"
+#include "Tv_Countries.h"
+#include "tv/Launcher.h"
+#include "tv/ShowInBrowser.h"
+#include "tv/Winbus.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace tv::client
+{
+
+namespace
+{
+
+const QColor kOwn(127, 0, 0);
+const QColor kHighlight(0, 0, 255);
+const QColor kOther(0, 95, 0);
+const QColor kOffline(127, 127, 127);
+const QColor kOnlineBack(222, 255, 222);
+
+int ownNumber(const ViewContext& c)
+{
+    return c.session->identity().number.toInt();
+}
+
+QString lower(const QString& s)
+{
+    return s.toLower();
+}
+
+template <typename T> int compareNumbers(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int comparePrice(const ProductRecord& a, const ProductRecord& b)
+{
+    // three passes, the last decisive one wins: text, value, currency
+    int result = QString::compare(a.price, b.price, Qt::CaseInsensitive);
+    const auto va = priceValue(a.price), vb = priceValue(b.price);
+    if (va && vb)
+        result = compareNumbers(*va, *vb);
+    if (a.currency != b.currency)
+        result = compareNumbers(a.currency, b.currency);
+    return result;
+}
+
+QMenu* popup(QWidget* parent, const Skin& skin,
+             const QList<std::tuple<int, QString, QString>>& items)
+{
+    auto* menu = new QMenu(parent);
+    for (const auto& [id, text, picture] : items) {
+        QAction* a = menu->addAction(QIcon(skin.picture(picture)), text);
+        a->setData(id);
+    }
+    return menu;
+}
+
+void voiceChat(const QString& ip, const QString& nickname, const Identity& own)
+{
+    const QString cls = QStringLiteral("RealTimeSpeech32WClass");
+    winbus::setText(cls, 570, ip);
+    winbus::setText(cls, 569, nickname);
+    winbus::setText(cls, 572, own.nickname);
+    winbus::postCommand(cls, 571);
+}
+
+QString webSite(const ViewContext& c)
+{
+    return c.session->settings().webSiteHost;
+}
+
+} // namespace
+
+std::optional<double> priceValue(const QString& price)
+{
+    if (price.isEmpty())
+        return std::nullopt;
+    double whole = 0, fraction = 0, scale = 1;
+    bool afterDot = false, anyDigit = false;
+    for (QChar c : price) {
+        if (c == u',' && !afterDot)
+            continue;
+        if (c == u'.' && !afterDot) {
+            afterDot = true;
+            continue;
+        }
+        if (!c.isDigit() || c.unicode() > 127)
+            return std::nullopt;
+        anyDigit = true;
+        if (afterDot) {
+            scale /= 10;
+            fraction += (c.unicode() - '0') * scale;
+        } else {
+            whole = whole * 10 + (c.unicode() - '0');
+        }
+    }
+    if (!anyDigit)
+        return std::nullopt;
+    return whole + fraction;
+}
+
+bool lessMember(const MemberRecord& a, const MemberRecord& b, int column)
+{
+    switch (column) {
+    case 0:
+        return lower(a.nickname) < lower(b.nickname);
+    case 1:
+        return a.country.toInt() < b.country.toInt();
+    default:
+        return lower(a.city) < lower(b.city);
+    }
+}
+
+bool lessProduct(const ProductRecord& a, const ProductRecord& b, int column)
+{
+    switch (column) {
+    case 0:
+        return a.status < b.status;
+    case 1:
+        return lower(a.productName) < lower(b.productName);
+    case 2:
+        return lower(a.ownerNickname) < lower(b.ownerNickname);
+    case 3:
+        return comparePrice(a, b) < 0;
+    case 4:
+        return lower(a.date) < lower(b.date);
+    case 5:
+        return a.country < b.country;
+    default:
+        return lower(a.city) < lower(b.city);
+    }
+}
+
+QString statusPicture(int status)
+{
+    switch (status) {
+    case 2:
+        return QStringLiteral("Prod2");
+    case 5:
+        return QStringLiteral("Prod3");
+    case 6:
+        return QStringLiteral("Prod4");
+    default:
+        return QStringLiteral("Prod1");
+    }
+}
+
+QString currencyName(int index)
+{
+    return QString::fromLatin1(func32_Get_MoneyName(index));
+}
+QString currencyLongName(int index)
+{
+    return QString::fromLatin1(func32_Get_MoneyNameL(index));
+}
+
+namespace commandline
+{
+QString viewId(const QString& ip, const Identity& own)
+{
+    return QStringLiteral("%1^%2^%3#").arg(ip, own.nickname, own.number);
+}
+QString productList(const QString& ip, const Identity& own)
+{
+    return viewId(ip, own);
+}
+QString chat(const QString& ip, const Identity& own, const QString& nickname)
+{
+    return QStringLiteral("%1^%2^%3^%4^").arg(ip, own.nickname, own.number, nickname);
+}
+QString whisper(const QString& ip, const QString& nickname, const Identity& own)
+{
+    return QStringLiteral("%1^%2^%3^^").arg(ip, nickname, own.nickname);
+}
+QString defaultSite(const QString& ip, const Identity& own)
+{
+    return QStringLiteral("http://%1:1360/MyPage.htm^%2^%3").arg(ip, own.nickname, own.number);
+}
+QString viewProduct(const QString& ip, const QString& page, const Identity& own)
+{
+    return QStringLiteral("http://%1:1360/%2^%3^%4").arg(ip, page, own.nickname, own.number);
+}
+} // namespace commandline
+
+// ---------------------------------------------------------------- members
+
+MembersView::MembersView(ViewContext context, QWidget* parent)
+    : QTreeWidget(parent), ctx_(std::move(context))
+{
+    setObjectName(QStringLiteral("907"));
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setMouseTracking(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setHeaderLabels(
+        {QStringLiteral("OnLine Tovlets"), QStringLiteral("Country"), QStringLiteral("City")});
+    header()->setSectionsClickable(true);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    const int w = fontMetrics().averageCharWidth() * 15;
+    header()->resizeSection(1, w);
+    header()->resizeSection(2, w);
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (sortMenuOpen_ && sortColumn_ == column) {
+            sortMenuOpen_ = false;
+            return;
+        }
+        sortColumn_ = column;
+        sortMenuOpen_ = true;
+        std::unique_ptr<QMenu> menu(
+            popup(this, *ctx_.skin,
+                  {{118, QStringLiteral(" Ascending"), QStringLiteral("Sort1")},
+                   {119, QStringLiteral(" Descending"), QStringLiteral("Sort2")}}));
+        const QPoint at = header()->mapToGlobal(
+            QPoint(header()->sectionViewportPosition(column), header()->height()));
+        QAction* chosen = menu->exec(at);
+        sortMenuOpen_ = false;
+        if (chosen)
+            ctx_.command(chosen->data().toInt());
+    });
+}
+
+void MembersView::fill()
+{
+    setUpdatesEnabled(false);
+    clear();
+    const int own = ownNumber(ctx_);
+    for (const MemberRecord& m : ctx_.session->members().records()) {
+        auto* item =
+            new QTreeWidgetItem(this, {m.nickname, countryName(m.country.toInt()), m.city});
+        const QColor text = m.number == own ? kOwn : (m.highlighted ? kHighlight : kOther);
+        for (int c = 0; c < 3; ++c) {
+            item->setForeground(c, text);
+            item->setBackground(c, Qt::white);
+        }
+    }
+    setUpdatesEnabled(true);
+}
+
+void MembersView::empty()
+{
+    clear();
+}
+
+void MembersView::redraw()
+{
+    const auto& recs = ctx_.session->members().records();
+    if (int(recs.size()) != topLevelItemCount()) {
+        fill();
+        return;
+    }
+    const int own = ownNumber(ctx_);
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        const MemberRecord& m = recs[size_t(i)];
+        QTreeWidgetItem* item = topLevelItem(i);
+        item->setText(0, m.nickname);
+        item->setText(1, countryName(m.country.toInt()));
+        item->setText(2, m.city);
+        const QColor text = m.number == own ? kOwn : (m.highlighted ? kHighlight : kOther);
+        for (int c = 0; c < 3; ++c)
+            item->setForeground(c, text);
+    }
+}
+
+bool MembersView::isOwnRow(int row) const
+{
+    const auto& recs = ctx_.session->members().records();
+    return row >= 0 && size_t(row) < recs.size() && recs[size_t(row)].number == ownNumber(ctx_);
+}
+
+QList<int> MembersView::menuCommands(int row) const
+{
+    const auto& recs = ctx_.session->members().records();
+    if (row < 0 || size_t(row) >= recs.size() || isOwnRow(row))
+        return {};
+    return {101, 102, 103, 104, 105, 106, 107};
+}
+
+void MembersView::setHighlight(int row)
+{
+    auto& recs = ctx_.session->members().mutableRecords();
+    bool changed = false;
+    for (size_t i = 0; i < recs.size(); ++i) {
+        const bool h = int(i) == row;
+        changed |= recs[i].highlighted != h;
+        recs[i].highlighted = h;
+    }
+    if (changed)
+        redraw();
+    viewport()->setCursor(row >= 0 && !isOwnRow(row) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void MembersView::mouseMoveEvent(QMouseEvent* e)
+{
+    QTreeWidgetItem* item = itemAt(e->position().toPoint());
+    setHighlight(item ? indexOfTopLevelItem(item) : -1);
+    QTreeWidget::mouseMoveEvent(e);
+}
+
+void MembersView::leaveEvent(QEvent* e)
+{
+    setHighlight(-1);
+    QTreeWidget::leaveEvent(e);
+}
+
+void MembersView::mousePressEvent(QMouseEvent* e)
+{
+    QTreeWidgetItem* item = itemAt(e->position().toPoint());
+    const int row = item ? indexOfTopLevelItem(item) : -1;
+    const QList<int> ids = menuCommands(row);
+    if (ids.isEmpty())
+        return;
+    static const QHash<int, std::pair<QString, QString>> texts{
+        {101, {QStringLiteral(" View ID"), QStringLiteral("POP_MEM1")}},
+        {102, {QStringLiteral(" Product List"), QStringLiteral("POP_MEM2")}},
+        {103, {QStringLiteral(" Chat"), QStringLiteral("POP_MEM3")}},
+        {104, {QStringLiteral(" Whisper"), QStringLiteral("POP_MEM4")}},
+        {105, {QStringLiteral(" Voice Chat"), QStringLiteral("POP_MEM5")}},
+        {106, {QStringLiteral(" Send Site"), QStringLiteral("POP_MEM6")}},
+        {107, {QStringLiteral(" Get Default Site"), QStringLiteral("POP_MEM7")}}};
+    QList<std::tuple<int, QString, QString>> items;
+    for (int id : ids)
+        items.append({id, texts[id].first, texts[id].second});
+    menuRow_ = row;
+    std::unique_ptr<QMenu> menu(popup(this, *ctx_.skin, items));
+    if (QAction* chosen = menu->exec(e->globalPosition().toPoint()))
+        ctx_.command(chosen->data().toInt());
+}
+
+bool MembersView::handleCommand(int id)
+{
+    if (id == 118 || id == 119) {
+        sortBy(sortColumn_ < 0 ? 0 : sortColumn_, id == 119);
+        return true;
+    }
+    if (id < 101 || id > 107)
+        return false;
+    const auto& recs = ctx_.session->members().records();
+    if (menuRow_ < 0 || size_t(menuRow_) >= recs.size())
+        return true; // the row went away meanwhile
+    const MemberRecord m = recs[size_t(menuRow_)];
+    const Identity& own = ctx_.session->identity();
+    switch (id) {
+    case 101:
+        launch(QStringLiteral("Tv_Id"), commandline::viewId(m.ip, own));
+        break;
+    case 102:
+        launch(QStringLiteral("Tv_Product"), commandline::productList(m.ip, own));
+        break;
+    case 103:
+        launch(QStringLiteral("Tv_Chat"), commandline::chat(m.ip, own, m.nickname));
+        break;
+    case 104:
+        launch(QStringLiteral("Tv_MessagerS"), commandline::whisper(m.ip, m.nickname, own));
+        break;
+    case 105:
+        voiceChat(m.ip, m.nickname, own);
+        break;
+    case 106:
+        launch(QStringLiteral("Tv_Siter"), m.ip);
+        break;
+    case 107:
+        showInBrowser(commandline::defaultSite(m.ip, own));
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void MembersView::sortBy(int column, bool descending)
+{
+    auto& recs = ctx_.session->members().mutableRecords();
+    std::stable_sort(recs.begin(), recs.end(), [&](const MemberRecord& a, const MemberRecord& b) {
+        return descending ? lessMember(b, a, column) : lessMember(a, b, column);
+    });
+    fill();
+}
+
+bool MembersView::viewportEvent(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QModelIndex idx = indexAt(help->pos());
+        if (idx.isValid()) {
+            const QString text = idx.data().toString();
+            if (fontMetrics().horizontalAdvance(text) + 12 > columnWidth(idx.column())) {
+                QToolTip::showText(help->globalPos(), text, this);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    return QTreeWidget::viewportEvent(e);
+}
+
+// ---------------------------------------------------------------- products
+
+ProductsView::ProductsView(ViewContext context, QWidget* parent)
+    : QTreeWidget(parent), ctx_(std::move(context))
+{
+    setObjectName(QStringLiteral("600"));
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setMouseTracking(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setIconSize(QSize(66, 16));
+    setHeaderLabels({QStringLiteral("Status"), QStringLiteral("Product"), QStringLiteral("Owner"),
+                     QStringLiteral("Price"), QStringLiteral("D/M/Y"), QStringLiteral("Country"),
+                     QStringLiteral("City")});
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    const int avg = fontMetrics().averageCharWidth();
+    header()->resizeSection(0, 70);
+    header()->resizeSection(2, avg * 10);
+    header()->resizeSection(3, avg * 13);
+    header()->resizeSection(4, avg * 9);
+    for (int c : {5, 6})
+        header()->resizeSection(c, avg * 10);
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (sortMenuOpen_ && sortColumn_ == column) {
+            sortMenuOpen_ = false;
+            return;
+        }
+        sortColumn_ = column;
+        sortMenuOpen_ = true;
+        QList<std::tuple<int, QString, QString>> items{
+            {153, QStringLiteral(" Ascending"), QStringLiteral("Sort1")},
+            {154, QStringLiteral(" Descending"), QStringLiteral("Sort2")}};
+        if (column == 5 || column == 6) {
+            items.append({155, QStringLiteral(" Show all"), QStringLiteral("Sort3")});
+            items.append({156, QStringLiteral(" Filter"), QStringLiteral("Sort4")});
+        }
+        std::unique_ptr<QMenu> menu(popup(this, *ctx_.skin, items));
+        const QPoint at = header()->mapToGlobal(
+            QPoint(header()->sectionViewportPosition(column), header()->height()));
+        QAction* chosen = menu->exec(at);
+        sortMenuOpen_ = false;
+        if (chosen)
+            ctx_.command(chosen->data().toInt());
+    });
+}
+
+const ProductRecord* ProductsView::recordAt(int row) const
+{
+    int shown = 0;
+    for (const ProductRecord& r : ctx_.session->products().records()) {
+        if (!r.visible)
+            continue;
+        if (shown++ == row)
+            return &r;
+    }
+    return nullptr;
+}
+
+ProductRecord* ProductsView::mutableRecordAt(int row)
+{
+    return const_cast<ProductRecord*>(recordAt(row));
+}
+
+void ProductsView::fill()
+{
+    setUpdatesEnabled(false);
+    clear();
+    const int own = ownNumber(ctx_);
+    for (const ProductRecord& r : ctx_.session->products().records()) {
+        if (!r.visible)
+            continue;
+        auto* item = new QTreeWidgetItem(this);
+        item->setIcon(0, QIcon(ctx_.skin->picture(statusPicture(r.status))));
+        item->setText(1, r.productName);
+        item->setText(2, r.ownerNickname);
+        item->setText(3, QStringLiteral("%1 [%2]").arg(r.price, currencyName(r.currency)));
+        item->setText(4, r.date);
+        item->setText(5, countryName(r.country));
+        item->setText(6, r.city);
+        const QColor text = r.ownerNumber == own ? kOwn
+                            : r.highlighted      ? kHighlight
+                            : r.online()         ? kOther
+                                                 : kOffline;
+        for (int c = 0; c < 7; ++c) {
+            item->setForeground(c, text);
+            item->setBackground(c, r.online() ? kOnlineBack : QColor(Qt::white));
+        }
+    }
+    setUpdatesEnabled(true);
+}
+
+void ProductsView::empty()
+{
+    clear();
+}
+
+void ProductsView::redraw()
+{
+    fill();
+}
+
+bool ProductsView::isOwnRow(int row) const
+{
+    const ProductRecord* r = recordAt(row);
+    return r && r->ownerNumber == ownNumber(ctx_);
+}
+
+QList<int> ProductsView::menuCommands(int row) const
+{
+    const ProductRecord* r = recordAt(row);
+    if (!r || r->ownerNumber == ownNumber(ctx_))
+        return {};
+    QList<int> ids;
+    if (r->online()) {
+        if (r->hasPage())
+            ids << 141;
+        ids << 142 << 143 << 144 << 145 << 146 << 147 << 148;
+    } else {
+        if (r->hasPage())
+            ids << 149;
+        ids << 150 << 151 << 152;
+    }
+    return ids;
+}
+
+void ProductsView::setHighlight(int row)
+{
+    auto& recs = ctx_.session->products().mutableRecords();
+    const ProductRecord* target = recordAt(row);
+    bool changed = false;
+    for (ProductRecord& r : recs) {
+        const bool h = &r == target;
+        changed |= r.highlighted != h;
+        r.highlighted = h;
+    }
+    if (changed)
+        redraw();
+    viewport()->setCursor(target && !isOwnRow(row) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void ProductsView::mouseMoveEvent(QMouseEvent* e)
+{
+    QTreeWidgetItem* item = itemAt(e->position().toPoint());
+    setHighlight(item ? indexOfTopLevelItem(item) : -1);
+    QTreeWidget::mouseMoveEvent(e);
+}
+
+void ProductsView::leaveEvent(QEvent* e)
+{
+    setHighlight(-1);
+    QTreeWidget::leaveEvent(e);
+}
+
+void ProductsView::mousePressEvent(QMouseEvent* e)
+{
+    QTreeWidgetItem* item = itemAt(e->position().toPoint());
+    const int row = item ? indexOfTopLevelItem(item) : -1;
+    const QList<int> ids = menuCommands(row);
+    if (ids.isEmpty())
+        return;
+    static const QHash<int, std::pair<QString, QString>> texts{
+        {141, {QStringLiteral(" View Product"), QStringLiteral("EDITOR_Hi2")}},
+        {142, {QStringLiteral(" View ID"), QStringLiteral("POP_MEM1")}},
+        {143, {QStringLiteral(" Product List"), QStringLiteral("POP_MEM2")}},
+        {144, {QStringLiteral(" Chat"), QStringLiteral("POP_MEM3")}},
+        {145, {QStringLiteral(" Whisper"), QStringLiteral("POP_MEM4")}},
+        {146, {QStringLiteral(" Voice Chat"), QStringLiteral("POP_MEM5")}},
+        {147, {QStringLiteral(" Send Site"), QStringLiteral("POP_MEM6")}},
+        {148, {QStringLiteral(" Get Default Site"), QStringLiteral("POP_MEM7")}},
+        {149, {QStringLiteral(" View Product"), QStringLiteral("EDITOR_Hi2")}},
+        {150, {QStringLiteral(" View ID"), QStringLiteral("POP_MEM1")}},
+        {151, {QStringLiteral(" Product List"), QStringLiteral("POP_MEM2")}},
+        {152, {QStringLiteral(" Send Message"), QStringLiteral("POP_MEM8")}}};
+    QList<std::tuple<int, QString, QString>> items;
+    for (int id : ids)
+        items.append({id, texts[id].first, texts[id].second});
+    menuRow_ = row;
+    std::unique_ptr<QMenu> menu(popup(this, *ctx_.skin, items));
+    if (QAction* chosen = menu->exec(e->globalPosition().toPoint()))
+        ctx_.command(chosen->data().toInt());
+}
+
+bool ProductsView::handleCommand(int id)
+{
+    if (id == 153 || id == 154) {
+        sortBy(sortColumn_ < 0 ? 1 : sortColumn_, id == 154);
+        return true;
+    }
+    if (id == 155) {
+        for (ProductRecord& r : ctx_.session->products().mutableRecords())
+            r.visible = true;
+        fill();
+        return true;
+    }
+    if (id == 156) {
+        openLocationFilter();
+        return true;
+    }
+    if (id < 141 || id > 152)
+        return false;
+    const ProductRecord* found = recordAt(menuRow_);
+    if (!found)
+        return true;
+    const ProductRecord r = *found;
+    const Identity& own = ctx_.session->identity();
+    const QString site = webSite(ctx_);
+    switch (id) {
+    case 141:
+        showInBrowser(commandline::viewProduct(r.ownerIp, r.page, own));
+        break;
+    case 142:
+        launch(QStringLiteral("Tv_Id"), commandline::viewId(r.ownerIp, own));
+        break;
+    case 143:
+        launch(QStringLiteral("Tv_Product"), commandline::productList(r.ownerIp, own));
+        break;
+    case 144:
+        launch(QStringLiteral("Tv_Chat"), commandline::chat(r.ownerIp, own, r.ownerNickname));
+        break;
+    case 145:
+        launch(QStringLiteral("Tv_MessagerS"),
+               commandline::whisper(r.ownerIp, r.ownerNickname, own));
+        break;
+    case 146:
+        voiceChat(r.ownerIp, r.ownerNickname, own);
+        break;
+    case 147:
+        launch(QStringLiteral("Tv_Siter"), r.ownerIp);
+        break;
+    case 148:
+        showInBrowser(commandline::defaultSite(r.ownerIp, own));
+        break;
+    case 149:
+        showInBrowser(
+            QStringLiteral("http://%1/fenno/%2/%3").arg(site).arg(r.ownerNumber).arg(r.page));
+        break;
+    case 150:
+        launch(QStringLiteral("Tv_Id"), QStringLiteral("^%1^").arg(r.ownerNumber));
+        break;
+    case 151:
+        showInBrowser(
+            QStringLiteral("http://%1/Tovlets/%2/index.htm").arg(site).arg(r.ownerNumber));
+        break;
+    case 152:
+        launch(QStringLiteral("Tv_Answering"),
+               QStringLiteral("S%1^%2").arg(r.ownerNumber).arg(r.ownerNickname));
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void ProductsView::sortBy(int column, bool descending)
+{
+    auto& recs = ctx_.session->products().mutableRecords();
+    std::stable_sort(recs.begin(), recs.end(), [&](const ProductRecord& a, const ProductRecord& b) {
+        return descending ? lessProduct(b, a, column) : lessProduct(a, b, column);
+    });
+    fill();
+}
+
+bool ProductsView::viewportEvent(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QModelIndex idx = indexAt(help->pos());
+        const ProductRecord* r = idx.isValid() ? recordAt(idx.row()) : nullptr;
+        if (r && idx.column() == 3) {
+            QToolTip::showText(
+                help->globalPos(),
+                QStringLiteral("%1 [%2]").arg(r->price, currencyLongName(r->currency)), this);
+            return true;
+        }
+        if (r && idx.column() > 0) {
+            const QString text = idx.data().toString();
+            if (fontMetrics().horizontalAdvance(text) + 12 > columnWidth(idx.column())) {
+                QToolTip::showText(help->globalPos(), text, this);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    return QTreeWidget::viewportEvent(e);
+}
+
+void ProductsView::openLocationFilter()
+{
+    if (filter_) {
+        filter_->raise();
+        return;
+    }
+    auto* w = new LocationFilterWindow(ctx_, this, window());
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    filter_ = w;
+    w->show();
+}
+
+// ---------------------------------------------------------------- location filter
+
+LocationFilterWindow::LocationFilterWindow(ViewContext context, ProductsView* view, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), ctx_(std::move(context)), view_(view)
+{
+    setObjectName(QStringLiteral("MyMemfileSortClass"));
+    setWindowTitle(QStringLiteral("  Location Filter"));
+    setMinimumSize(224, 300);
+    resize(224, 300);
+    tree_ = new QTreeWidget(this);
+    tree_->setHeaderHidden(true);
+
+    struct Pair {
+        QString country, city;
+        bool ticked;
+    };
+    std::vector<Pair> pairs;
+    for (const ProductRecord& r : ctx_.session->products().records()) {
+        const QString country = countryName(r.country);
+        const bool countryListed = std::any_of(pairs.begin(), pairs.end(), [&](const Pair& p) {
+            return p.country == country && p.city.isEmpty();
+        });
+        if (!countryListed)
+            pairs.push_back({country, QString(), r.visible});
+        const bool cityListed = std::any_of(pairs.begin(), pairs.end(), [&](const Pair& p) {
+            return p.country == country && p.city == r.city;
+        });
+        if (!cityListed)
+            pairs.push_back({country, r.city, r.visible});
+    }
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+        return (a.country + a.city).toLatin1() < (b.country + b.city).toLatin1();
+    });
+    QTreeWidgetItem* root = nullptr;
+    for (const Pair& p : pairs) {
+        QTreeWidgetItem* item = nullptr;
+        if (p.city.isEmpty() || !root) {
+            item = new QTreeWidgetItem(tree_, {p.city.isEmpty() ? p.country : p.city});
+            root = p.city.isEmpty() ? item : root;
+        } else {
+            item = new QTreeWidgetItem(root, {p.city});
+        }
+        item->setData(0, Qt::UserRole, p.country);
+        item->setData(0, Qt::UserRole + 1, p.city);
+        item->setCheckState(0, p.ticked ? Qt::Checked : Qt::Unchecked);
+    }
+    tree_->expandAll();
+    connect(tree_, &QTreeWidget::itemChanged, this, &LocationFilterWindow::itemChanged);
+
+    auto* select = new QPushButton(QStringLiteral("Select All"), this);
+    auto* deselect = new QPushButton(QStringLiteral("Deselect All"), this);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    for (QPushButton* b : {select, deselect, close})
+        b->setFixedSize(65, 20);
+    connect(select, &QPushButton::clicked, this, [this] { setAll(true); });
+    connect(deselect, &QPushButton::clicked, this, [this] { setAll(false); });
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(tree_);
+    auto* row = new QHBoxLayout;
+    row->addWidget(select);
+    row->addWidget(deselect);
+    row->addWidget(close);
+    layout->addLayout(row);
+}
+
+void LocationFilterWindow::setAll(bool on)
+{
+    updating_ = true;
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
+        (*it)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    updating_ = false;
+    for (ProductRecord& r : ctx_.session->products().mutableRecords())
+        r.visible = on;
+    view_->fill();
+}
+
+void LocationFilterWindow::itemChanged(QTreeWidgetItem* item)
+{
+    if (updating_)
+        return;
+    const bool on = item->checkState(0) == Qt::Checked;
+    const QString country = item->data(0, Qt::UserRole).toString();
+    const QString city = item->data(0, Qt::UserRole + 1).toString();
+    auto& recs = ctx_.session->products().mutableRecords();
+    if (!city.isEmpty()) {
+        for (ProductRecord& r : recs) {
+            if (countryName(r.country) == country && r.city == city)
+                r.visible = on;
+        }
+    } else {
+        const int index = func32_Get_CountrNameNumByName(country.toLatin1().constData());
+        auto& flags = ctx_.session->countryFilter();
+        if (index >= 0 && size_t(index) < flags.size())
+            flags[size_t(index)] = on;
+        updating_ = true;
+        for (int i = 0; i < item->childCount(); ++i)
+            item->child(i)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+        updating_ = false;
+        for (ProductRecord& r : recs) {
+            if (countryName(r.country) == country)
+                r.visible = on;
+        }
+    }
+    view_->fill();
+}
+
+} // namespace tv::client

@@ -1,0 +1,52 @@
+// Tovera: the main client.
+
+#include "MainWindow.h"
+#include "tv/Identity.h"
+#include "tv/InstallRoot.h"
+#include "tv/Launcher.h"
+#include "tv/ServiceSettings.h"
+#include "tv/Skin.h"
+#include "tv/Winbus.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QScreen>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tovera"));
+
+    // one main client per user
+    if (tv::winbus::find(QStringLiteral("TheMain32WClass")))
+        return 0;
+
+    const auto identity = tv::IdentityStore().read();
+    if (!identity) {
+        tv::launch(QStringLiteral("Tv_Register"));
+        return 0;
+    }
+
+    tv::ensureInstallFolders();
+    const tv::Skin skin = tv::Skin::load();
+    const tv::ServiceSettings settings = tv::ServiceSettings::load();
+
+    tv::client::MainWindow window(*identity, settings, skin);
+    QObject::connect(&window, &tv::client::MainWindow::ended, &app, &QApplication::quit);
+    const QRect screen = window.screen() ? window.screen()->geometry() : QRect(0, 0, 1024, 768);
+    window.setGeometry(screen.width() / 20, screen.height() / 20, 9 * screen.width() / 10,
+                       9 * screen.height() / 10);
+
+    // a missing He file tells a first run
+    const bool firstRun = !QFileInfo::exists(tv::dataDir() + QStringLiteral("/He.tvr"));
+    if (firstRun)
+        window.openMyId(QStringLiteral(
+            " To let other Tovlets reach you easily, please fill in your details below"));
+    const bool help = tv::client::MainWindow::readHeFlag(true);
+    window.show();
+    if (help)
+        window.openHelpWindow();
+    window.startBackground();
+    tv::launch(QStringLiteral("Tv_Voice"));
+    return app.exec();
+}

@@ -1,0 +1,204 @@
+#include "MainWindow.h"
+#include "FakeService.h"
+#include "QtPrinters.h"
+#include "SmallWindows.h"
+#include "TestRoot.h"
+#include "Tv_Category.h"
+#include "Views.h"
+#include "tv/TextFile.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tv::client;
+
+namespace
+{
+
+const tv::Identity kDan{"5120", "Dan", "12", "Haifa"};
+
+struct MainFixture : ::testing::Test {
+    tvtest::TestRoot root;
+    tvtest::FakeService svc;
+    std::unique_ptr<MainWindow> window;
+    void SetUp() override
+    {
+        window = std::make_unique<MainWindow>(kDan, svc.settings(), tv::Skin());
+        window->resize(900, 600);
+        window->show();
+    }
+};
+
+TEST_F(MainFixture, TitleAndStartState)
+{
+    EXPECT_EQ(window->windowTitle(), " Tovera 2001     (My Tovlet Number: 5120)");
+    EXPECT_EQ(window->onlineCaption(), " Go OnLine");
+    EXPECT_EQ(window->categoryHint(), "<- Click to select a category.");
+    EXPECT_FALSE(window->changeCategoryShown());
+    EXPECT_GE(window->minimumWidth(), 536);
+    EXPECT_TRUE(tv::winbus::find("TheMain32WClass"));
+}
+
+TEST_F(MainFixture, OnlineButtonWithoutCategoryShowsCategories)
+{
+    window->command(cmd::OnlineButton);
+    EXPECT_TRUE(window->categoriesWindow()->isVisible());
+    window->command(cmd::ChangeCategory);
+    EXPECT_FALSE(window->categoriesWindow()->isVisible());
+}
+
+TEST_F(MainFixture, ChoosingMeetingPlaceGoesOnlineWithId427)
+{
+    CategoriesWindow* cats = window->categoriesWindow();
+    cats->show();
+    cats->activate(cats->itemOfOrdinal(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->session().online(); }, 5000));
+    EXPECT_FALSE(cats->isVisible());
+    EXPECT_EQ(window->categoryHint(), "Tovera -> Tovera Meeting Place");
+    EXPECT_EQ(window->onlineCaption(), " Go OffLine");
+    EXPECT_TRUE(window->changeCategoryShown());
+    ASSERT_FALSE(svc.presenceLines.isEmpty());
+    EXPECT_EQ(svc.presenceLines[0], QByteArray("a:5120^Dan^427^-1^12^Haifa^0^# \r\n"));
+
+    // the last entry of the last root, then a root: nothing but focus
+    cats->activate(cats->itemOfOrdinal(433));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return svc.presenceLines.size() == 2; }, 5000));
+    EXPECT_TRUE(svc.presenceLines[1].startsWith(
+        "a:5120^Dan^" + QByteArray::number(func32_Get_OrdToID(433)) + "^427^"));
+    cats->activate(cats->tree()->topLevelItem(0));
+    QTest::qWait(100);
+    EXPECT_EQ(svc.presenceLines.size(), 2);
+}
+
+TEST_F(MainFixture, ClosingWhileOnlineWaitsForTheOfflineAnswer)
+{
+    window->categoriesWindow()->activate(window->categoriesWindow()->itemOfOrdinal(2));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->session().online() && window->session().requests().idle(); }, 5000));
+    QSignalSpy ended(window.get(), &MainWindow::ended);
+    window->close();
+    EXPECT_EQ(window->categoryHint(), "Please wait; going OffLine before closing.");
+    ASSERT_TRUE(ended.wait(5000));
+    EXPECT_TRUE(svc.presenceLines.last().startsWith("d:5120^Dan^"));
+}
+
+TEST_F(MainFixture, VoiceTogglesPublicVoiceToo)
+{
+    EXPECT_TRUE(window->permission(cmd::Voice));
+    EXPECT_TRUE(window->permission(cmd::PublicVoice));
+    window->command(cmd::Voice);
+    EXPECT_FALSE(window->permission(cmd::Voice));
+    EXPECT_FALSE(window->permission(cmd::PublicVoice));
+    window->command(cmd::PublicVoice); // cannot be toggled while voice is off
+    EXPECT_FALSE(window->permission(cmd::PublicVoice));
+    window->command(cmd::Voice);
+    EXPECT_TRUE(window->permission(cmd::PublicVoice));
+    window->command(cmd::PublicVoice);
+    EXPECT_FALSE(window->permission(cmd::PublicVoice));
+    EXPECT_TRUE(window->permission(cmd::Voice));
+}
+
+TEST_F(MainFixture, GroupsOpenAndCloseAndCommandsArriveOverWinbus)
+{
+    EXPECT_FALSE(window->groupOpen(3));
+    ASSERT_TRUE(tv::winbus::postCommand("TheMain32WClass", cmd::GroupIncoming));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->groupOpen(3); }, 3000));
+    window->command(cmd::GroupIncoming);
+    EXPECT_FALSE(window->groupOpen(3));
+}
+
+TEST_F(MainFixture, NewMessageTitleClearedByMessages)
+{
+    // the messages center: not installed in a test root, so starting it fails silently
+    window->command(cmd::Messages);
+    EXPECT_EQ(window->windowTitle(), " Tovera 2001     (My Tovlet Number: 5120)");
+}
+
+TEST(HeFile, FirstRunCreatesItAndHelpWritesTheFlag)
+{
+    tvtest::TestRoot root;
+    const QString he = root.path("Data/He.tvr");
+    EXPECT_TRUE(MainWindow::readHeFlag(true));
+    EXPECT_EQ(*tv::readFile(he), QByteArray("1\r\n"));
+    QWidget parent;
+    HelpWindow help(tv::Skin(), true, &parent);
+    help.checkBox()->setChecked(false);
+    help.ok();
+    EXPECT_EQ(*tv::readFile(he), QByteArray("0\r\n"));
+    EXPECT_FALSE(MainWindow::readHeFlag(true));
+}
+
+TEST(ProductSort, PriceByValueWithinACurrencyElseText)
+{
+    ProductRecord a, b;
+    a.price = "1,200.00";
+    b.price = "950";
+    EXPECT_TRUE(lessProduct(b, a, 3));
+    EXPECT_FALSE(lessProduct(a, b, 3));
+    a.price = "ask";
+    b.price = "Best offer";
+    EXPECT_TRUE(lessProduct(a, b, 3));
+    EXPECT_EQ(*priceValue("1,200.50"), 1200.5);
+    EXPECT_FALSE(priceValue("12a"));
+    EXPECT_FALSE(priceValue("1.2.3"));
+}
+
+TEST(Commandlines, ToolCommandLines)
+{
+    EXPECT_EQ(commandline::viewId("10.0.0.5", kDan), "10.0.0.5^Dan^5120#");
+    EXPECT_EQ(commandline::chat("10.0.0.5", kDan, "Eve"), "10.0.0.5^Dan^5120^Eve^");
+    EXPECT_EQ(commandline::whisper("10.0.0.5", "Eve", kDan), "10.0.0.5^Eve^Dan^^");
+    EXPECT_EQ(commandline::defaultSite("10.0.0.5", kDan),
+              "http://10.0.0.5:1360/MyPage.htm^Dan^5120");
+    EXPECT_EQ(commandline::viewProduct("10.0.0.5", "lamp.htm", kDan),
+              "http://10.0.0.5:1360/lamp.htm^Dan^5120");
+}
+
+TEST_F(MainFixture, ProductMenusFollowOwnerStateAndPage)
+{
+    const QByteArray online = "77^7^2^Eve^Lamp^12^Haifa^40^3^x^10.0.0.5^NONE??1/1/01^!\r\n";
+    const QByteArray offline = "77^7^2^Eve^Lamp^12^Haifa^40^3^x^10.0.0.5^NONE??1/1/01^*\r\n";
+    const QByteArray own = "5120^7^2^Dan^Mine^12^Haifa^40^3^x^10.0.0.6^p.htm??1/1/01^!\r\n";
+    window->session().products().assign(parseProductListFile(online + offline + own));
+    window->productsView()->fill();
+    EXPECT_EQ(window->productsView()->menuCommands(0),
+              (QList<int>{142, 143, 144, 145, 146, 147, 148}));
+    EXPECT_EQ(window->productsView()->menuCommands(1), (QList<int>{150, 151, 152}));
+    EXPECT_TRUE(window->productsView()->menuCommands(2).isEmpty());
+}
+
+} // namespace
+
+namespace
+{
+
+// Writes a picture of the main window, online with members and products, for a person to
+// look at (build folder, screenshots/).
+TEST_F(MainFixture, PictureOfTheMainWindow)
+{
+    const tv::Skin skin = tv::Skin::loadFrom(tvtest::installedRoot() + "/Tv_Skin.rcc");
+    MainWindow w(kDan, svc.settings(), skin);
+    w.resize(900, 560);
+    w.show();
+    w.command(cmd::GroupView);
+    w.command(cmd::GroupIncoming);
+    w.session().members().upsert({"Dan", "10.0.0.6", "12", "Haifa", 5120});
+    w.session().members().upsert({"Eve", "10.0.0.7", "75", "Paris", 77});
+    w.membersView()->fill();
+    const QByteArray lines =
+        "77^7^2^Eve^Old lamp^75^Paris^40.00^3^x^10.0.0.7^lamp.htm??05/10/00^!\r\n"
+        "78^7^5^Bob^Mountain bike^12^Haifa^1,200.00^3^x^10.0.0.8^NONE??01/11/00^*\r\n"
+        "5120^7^6^Dan^Guitar^12^Haifa^950^3^x^10.0.0.6^guitar.htm??02/11/00^!\r\n";
+    w.session().products().assign(parseProductListFile(lines));
+    w.productsView()->fill();
+    QTest::qWait(50);
+    const QImage shot = w.grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(900, 560));
+    QDir().mkpath(TOVERA_TEST_ROOT "/../screenshots");
+    shot.save(TOVERA_TEST_ROOT "/../screenshots/main-window.png");
+}
+
+} // namespace
