@@ -5,6 +5,9 @@
 #include "TestRoot.h"
 #include "Tv_Category.h"
 #include "Views.h"
+#include "VisitorsWindow.h"
+#include "tv/Winbus.h"
+#include <QScreen>
 #include "tv/TextFile.h"
 
 #include <QCheckBox>
@@ -199,6 +202,83 @@ TEST_F(MainFixture, PictureOfTheMainWindow)
     EXPECT_EQ(shot.size(), QSize(900, 560));
     QDir().mkpath(TOVERA_TEST_ROOT "/../screenshots");
     shot.save(TOVERA_TEST_ROOT "/../screenshots/main-window.png");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFixture, ClosingPostsToEveryToolWindow)
+{
+    struct Tool {
+        const char* cls;
+        std::unique_ptr<tv::WinbusEndpoint> ep;
+        int closes = 0, destroys = 0;
+        QList<int> commands;
+    };
+    std::vector<Tool> tools;
+    for (const char* cls : {"RealTimeSpeech32WClass", "MainProd32WClass", "Vekta32MainClass",
+                            "QLDXProductEditor", "MainSite32WClass", "MainWhisper32WClass",
+                            "Main32AddressClass", "MainVekta32WClass", "MyAnswering32WClass",
+                            "ToveraBrowsr"})
+        tools.push_back({cls, std::make_unique<tv::WinbusEndpoint>(cls), 0, 0, {}});
+    for (Tool& t : tools) {
+        ASSERT_TRUE(t.ep->listen()) << t.cls;
+        QObject::connect(t.ep.get(), &tv::WinbusEndpoint::closeRequested, [&t] { ++t.closes; });
+        QObject::connect(t.ep.get(), &tv::WinbusEndpoint::destroyRequested, [&t] { ++t.destroys; });
+        QObject::connect(t.ep.get(), &tv::WinbusEndpoint::command, [&t](int id) { t.commands << id; });
+    }
+    QSignalSpy ended(window.get(), &MainWindow::ended);
+    window->close(); // offline: ends at once
+    ASSERT_EQ(ended.count(), 1);
+    QTest::qWait(300);
+    for (const Tool& t : tools) {
+        const QString cls = t.cls;
+        if (cls == "ToveraBrowsr") {
+            EXPECT_TRUE(t.commands.contains(1131));
+        } else if (cls == "RealTimeSpeech32WClass" || cls == "MainProd32WClass"
+                   || cls == "Vekta32MainClass") {
+            EXPECT_EQ(t.destroys, 1) << t.cls;
+        } else {
+            EXPECT_EQ(t.closes, 1) << t.cls;
+        }
+    }
+}
+
+TEST_F(MainFixture, OptionsFlipAndArrangePlacesTheWindows)
+{
+    EXPECT_TRUE(window->soundOn());
+    window->command(cmd::Sound);
+    EXPECT_FALSE(window->soundOn());
+    window->command(cmd::Sound);
+    EXPECT_TRUE(window->soundOn());
+    window->command(cmd::Arrange);
+    const QRect screen = window->screen()->geometry();
+    EXPECT_EQ(window->geometry(), QRect(screen.width() / 20, screen.height() / 20,
+                                       9 * screen.width() / 10, 9 * screen.height() / 10));
+    EXPECT_EQ(window->categoriesWindow()->geometry(),
+              QRect(screen.width() / 20 + 100, screen.height() / 20 + 50, 240, 410));
+}
+
+TEST_F(MainFixture, MinimiseKeepsAPinnedVisitorsWindowAndRestoreShowsWhatItHid)
+{
+    window->command(cmd::Visitors);
+    window->command(cmd::ChangeCategory);
+    ASSERT_TRUE(window->visitorsWindow()->isVisible());
+    ASSERT_TRUE(window->categoriesWindow()->isVisible());
+    window->visitorsWindow()->command(516); // the pin
+    ASSERT_TRUE(window->visitorsWindow()->pinned());
+    window->setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(window->visitorsWindow()->isVisible());
+    EXPECT_FALSE(window->categoriesWindow()->isVisible());
+    window->setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(window->categoriesWindow()->isVisible());
+
+    window->visitorsWindow()->command(516); // unpinned: minimising hides it too
+    window->setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(window->visitorsWindow()->isVisible());
+    window->setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(window->visitorsWindow()->isVisible());
 }
 
 } // namespace
