@@ -33,9 +33,9 @@ int ownNumber(const ViewContext& c)
     return c.session->identity().number.toInt();
 }
 
-QString lower(const QString& s)
+bool lessText(const QString& a, const QString& b)
 {
-    return s.toLower();
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
 }
 
 template <typename T> int compareNumbers(T a, T b)
@@ -114,11 +114,11 @@ bool lessMember(const MemberRecord& a, const MemberRecord& b, int column)
 {
     switch (column) {
     case 0:
-        return lower(a.nickname) < lower(b.nickname);
+        return lessText(a.nickname, b.nickname);
     case 1:
         return a.country.toInt() < b.country.toInt();
     default:
-        return lower(a.city) < lower(b.city);
+        return lessText(a.city, b.city);
     }
 }
 
@@ -128,18 +128,53 @@ bool lessProduct(const ProductRecord& a, const ProductRecord& b, int column)
     case 0:
         return a.status < b.status;
     case 1:
-        return lower(a.productName) < lower(b.productName);
+        return lessText(a.productName, b.productName);
     case 2:
-        return lower(a.ownerNickname) < lower(b.ownerNickname);
+        return lessText(a.ownerNickname, b.ownerNickname);
     case 3:
         return comparePrice(a, b) < 0;
     case 4:
-        return lower(a.date) < lower(b.date);
+        return lessText(a.date, b.date);
     case 5:
         return a.country < b.country;
     default:
-        return lower(a.city) < lower(b.city);
+        return lessText(a.city, b.city);
     }
+}
+
+void sortProducts(std::vector<ProductRecord>& recs, int column, bool descending)
+{
+    if (column != 3) {
+        std::stable_sort(
+            recs.begin(), recs.end(), [&](const ProductRecord& a, const ProductRecord& b) {
+                return descending ? lessProduct(b, a, column) : lessProduct(a, b, column);
+            });
+        return;
+    }
+    // the price values are read once, not at every comparison
+    struct Keyed {
+        std::optional<double> value;
+        ProductRecord* record;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(recs.size());
+    for (ProductRecord& r : recs)
+        keyed.push_back({priceValue(r.price), &r});
+    auto compare = [](const Keyed& a, const Keyed& b) {
+        if (a.record->currency != b.record->currency)
+            return compareNumbers(a.record->currency, b.record->currency);
+        if (a.value && b.value)
+            return compareNumbers(*a.value, *b.value);
+        return QString::compare(a.record->price, b.record->price, Qt::CaseInsensitive);
+    };
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        return descending ? compare(b, a) < 0 : compare(a, b) < 0;
+    });
+    std::vector<ProductRecord> sorted;
+    sorted.reserve(recs.size());
+    for (const Keyed& k : keyed)
+        sorted.push_back(std::move(*k.record));
+    recs = std::move(sorted);
 }
 
 QString statusPicture(int status)
@@ -475,26 +510,35 @@ void ProductsView::fill()
     setUpdatesEnabled(false);
     clear();
     const int own = ownNumber(ctx_);
-    for (const ProductRecord& r : ctx_.session->products().records()) {
+    // built once per fill: an icon per status picture, a brush per colour
+    QHash<QString, QIcon> icons;
+    for (int st : {1, 2, 5, 6})
+        icons.insert(statusPicture(st), QIcon(ctx_.skin->picture(statusPicture(st))));
+    const QBrush ownBrush(kOwn), highBrush(kHighlight), otherBrush(kOther), offBrush(kOffline);
+    const QBrush onlineBack(kOnlineBack), white(Qt::white);
+    QList<QTreeWidgetItem*> items;
+    const auto& recs = ctx_.session->products().records();
+    items.reserve(qsizetype(recs.size()));
+    for (const ProductRecord& r : recs) {
         if (!r.visible)
             continue;
-        auto* item = new QTreeWidgetItem(this);
-        item->setIcon(0, QIcon(ctx_.skin->picture(statusPicture(r.status))));
-        item->setText(1, r.productName);
-        item->setText(2, r.ownerNickname);
-        item->setText(3, QStringLiteral("%1 [%2]").arg(r.price, currencyName(r.currency)));
-        item->setText(4, r.date);
-        item->setText(5, countryName(r.country));
-        item->setText(6, r.city);
-        const QColor text = r.ownerNumber == own ? kOwn
-                            : r.highlighted      ? kHighlight
-                            : r.online()         ? kOther
-                                                 : kOffline;
+        auto* item = new QTreeWidgetItem(
+            QStringList{QString(), r.productName, r.ownerNickname,
+                        QStringLiteral("%1 [%2]").arg(r.price, currencyName(r.currency)), r.date,
+                        countryName(r.country), r.city});
+        item->setIcon(0, icons.value(statusPicture(r.status)));
+        const QBrush& text = r.ownerNumber == own ? ownBrush
+                             : r.highlighted      ? highBrush
+                             : r.online()         ? otherBrush
+                                                  : offBrush;
+        const QBrush& back = r.online() ? onlineBack : white;
         for (int c = 0; c < 7; ++c) {
             item->setForeground(c, text);
-            item->setBackground(c, r.online() ? kOnlineBack : QColor(Qt::white));
+            item->setBackground(c, back);
         }
+        items.append(item);
     }
+    addTopLevelItems(items);
     setUpdatesEnabled(true);
 }
 
@@ -662,10 +706,7 @@ bool ProductsView::handleCommand(int id)
 
 void ProductsView::sortBy(int column, bool descending)
 {
-    auto& recs = ctx_.session->products().mutableRecords();
-    std::stable_sort(recs.begin(), recs.end(), [&](const ProductRecord& a, const ProductRecord& b) {
-        return descending ? lessProduct(b, a, column) : lessProduct(a, b, column);
-    });
+    sortProducts(ctx_.session->products().mutableRecords(), column, descending);
     fill();
 }
 

@@ -22,6 +22,8 @@ struct ViewContext {
 // Sort keys of the two views.
 bool lessMember(const MemberRecord& a, const MemberRecord& b, int column);
 bool lessProduct(const ProductRecord& a, const ProductRecord& b, int column);
+// Sorts product records by a column of the products view.
+void sortProducts(std::vector<ProductRecord>& records, int column, bool descending);
 // The price read as a number: digits before the first ".", "," skipped, then the fraction;
 // nullopt when any other character is there.
 std::optional<double> priceValue(const QString& price);
@@ -83,6 +85,8 @@ public:
     // The record shown at a row (rows are the visible records in list order).
     const ProductRecord* recordAt(int row) const;
     void openLocationFilter();
+    // Sorts the records by a column (the header's sort menu) and fills the view again.
+    void sortBy(int column, bool descending);
 
 protected:
     void mouseMoveEvent(QMouseEvent*) override;
@@ -91,7 +95,6 @@ protected:
     bool viewportEvent(QEvent*) override;
 
 private:
-    void sortBy(int column, bool descending);
     void setHighlight(int row);
     ProductRecord* mutableRecordAt(int row);
     ViewContext ctx_;

@@ -15,7 +15,8 @@
 
 using namespace tv::client;
 
-namespace {
+namespace
+{
 
 constexpr int kWait = 10000;
 
@@ -55,11 +56,12 @@ struct EndToEnd : ::testing::Test {
 
     void publish(const Client& owner, int category, const QByteArray& product)
     {
-        const QByteArray line = "F:^" + owner.identity.number.toLatin1() + "^0^"
-                                + QByteArray::number(category) + "^2^"
-                                + owner.identity.nickname.toLatin1() + "^" + product
-                                + "^12^Haifa^40.00^3^lamp.htm^\r\n";
-        ASSERT_TRUE(service->exchange(service->ports().requestPort, line, 5000, owner.user->address()));
+        const QByteArray line = "F:^" + owner.identity.number.toLatin1() + "^0^" +
+                                QByteArray::number(category) + "^2^" +
+                                owner.identity.nickname.toLatin1() + "^" + product +
+                                "^12^Haifa^40.00^3^lamp.htm^\r\n";
+        ASSERT_TRUE(
+            service->exchange(service->ports().requestPort, line, 5000, owner.user->address()));
     }
 
     static bool online(Client& c) { return c.session->online() && c.session->requests().idle(); }
@@ -87,30 +89,40 @@ TEST_F(EndToEnd, MembersAndOwnerStatesFollowEachOther)
     // Eve comes online: Dan sees her as a member and her products turn online with her IP
     eve.session->chooseCategory(31);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dan.session->members().size() == 2; }, kWait));
-    EXPECT_EQ(dan.session->members().byNumber(eve.identity.number.toInt())->ip, eve.user->address());
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const auto& recs = dan.session->products().records();
-        return std::all_of(recs.begin(), recs.end(), [](const ProductRecord& r) { return r.online(); });
-    }, kWait));
+    EXPECT_EQ(dan.session->members().byNumber(eve.identity.number.toInt())->ip,
+              eve.user->address());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& recs = dan.session->products().records();
+            return std::all_of(recs.begin(), recs.end(),
+                               [](const ProductRecord& r) { return r.online(); });
+        },
+        kWait));
     for (const auto& r : dan.session->products().records())
         EXPECT_EQ(r.ownerIp, eve.user->address());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return online(eve) && eve.session->members().size() == 2; }, kWait));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return online(eve) && eve.session->members().size() == 2; }, kWait));
 
     // Eve leaves: she is gone from Dan's members and her products are offline again
     eve.session->goOffline();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dan.session->members().size() == 1; }, kWait));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const auto& recs = dan.session->products().records();
-        return std::none_of(recs.begin(), recs.end(), [](const ProductRecord& r) { return r.online(); });
-    }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& recs = dan.session->products().records();
+            return std::none_of(recs.begin(), recs.end(),
+                                [](const ProductRecord& r) { return r.online(); });
+        },
+        kWait));
     EXPECT_FALSE(eve.session->online());
 
     // Dan changes category: both lists are reloaded for the new one
     dan.session->chooseCategory(40);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return online(dan) && dan.session->currentCategory() == "40"
-               && dan.session->products().records().empty();
-    }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return online(dan) && dan.session->currentCategory() == "40" &&
+                   dan.session->products().records().empty();
+        },
+        kWait));
     EXPECT_EQ(dan.session->previousCategory(), "31");
     ASSERT_TRUE(QTest::qWaitFor([&] { return dan.session->members().size() == 1; }, kWait));
 }
@@ -124,7 +136,8 @@ TEST_F(EndToEnd, RefusedPresenceKeepsTheState)
     QSignalSpy display(dan.session.get(), &OnlineSession::displayState);
     dan.session->chooseCategory(31);
     ASSERT_TRUE(display.wait(kWait));
-    EXPECT_EQ(display.last().at(0).value<OnlineSession::Display>(), OnlineSession::Display::Offline);
+    EXPECT_EQ(display.last().at(0).value<OnlineSession::Display>(),
+              OnlineSession::Display::Offline);
     EXPECT_FALSE(dan.session->online());
     EXPECT_EQ(dan.session->currentCategory(), "-1");
 }
@@ -171,11 +184,13 @@ TEST_F(EndToEnd, TheProductsViewShowsTheCategory)
     MainWindow window(*dan, service->clientSettings(danUser.address()), tv::Skin());
     window.show();
     window.session().chooseCategory(31);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.productsView()->topLevelItemCount() == 1; }, kWait));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window.productsView()->topLevelItemCount() == 1; }, kWait));
     EXPECT_EQ(window.productsView()->topLevelItem(0)->text(1), "Old lamp");
     EXPECT_EQ(window.productsView()->topLevelItem(0)->text(2), "Eve");
     EXPECT_EQ(window.productsView()->topLevelItem(0)->text(3), "40.00 [" + currencyName(3) + "]");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.membersView()->topLevelItemCount() == 1; }, kWait));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window.membersView()->topLevelItemCount() == 1; }, kWait));
     EXPECT_EQ(window.membersView()->topLevelItem(0)->text(0), "Dan");
     EXPECT_EQ(window.onlineCaption(), " Go OffLine");
 }

@@ -6,9 +6,9 @@
 #include "Tv_Category.h"
 #include "Views.h"
 #include "VisitorsWindow.h"
+#include "tv/TextFile.h"
 #include "tv/Winbus.h"
 #include <QScreen>
-#include "tv/TextFile.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -206,7 +206,8 @@ TEST_F(MainFixture, PictureOfTheMainWindow)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST_F(MainFixture, ClosingPostsToEveryToolWindow)
 {
@@ -217,16 +218,17 @@ TEST_F(MainFixture, ClosingPostsToEveryToolWindow)
         QList<int> commands;
     };
     std::vector<Tool> tools;
-    for (const char* cls : {"RealTimeSpeech32WClass", "MainProd32WClass", "Vekta32MainClass",
-                            "QLDXProductEditor", "MainSite32WClass", "MainWhisper32WClass",
-                            "Main32AddressClass", "MainVekta32WClass", "MyAnswering32WClass",
-                            "ToveraBrowsr"})
+    for (const char* cls :
+         {"RealTimeSpeech32WClass", "MainProd32WClass", "Vekta32MainClass", "QLDXProductEditor",
+          "MainSite32WClass", "MainWhisper32WClass", "Main32AddressClass", "MainVekta32WClass",
+          "MyAnswering32WClass", "ToveraBrowsr"})
         tools.push_back({cls, std::make_unique<tv::WinbusEndpoint>(cls), 0, 0, {}});
     for (Tool& t : tools) {
         ASSERT_TRUE(t.ep->listen()) << t.cls;
         QObject::connect(t.ep.get(), &tv::WinbusEndpoint::closeRequested, [&t] { ++t.closes; });
         QObject::connect(t.ep.get(), &tv::WinbusEndpoint::destroyRequested, [&t] { ++t.destroys; });
-        QObject::connect(t.ep.get(), &tv::WinbusEndpoint::command, [&t](int id) { t.commands << id; });
+        QObject::connect(t.ep.get(), &tv::WinbusEndpoint::command,
+                         [&t](int id) { t.commands << id; });
     }
     QSignalSpy ended(window.get(), &MainWindow::ended);
     window->close(); // offline: ends at once
@@ -236,8 +238,8 @@ TEST_F(MainFixture, ClosingPostsToEveryToolWindow)
         const QString cls = t.cls;
         if (cls == "ToveraBrowsr") {
             EXPECT_TRUE(t.commands.contains(1131));
-        } else if (cls == "RealTimeSpeech32WClass" || cls == "MainProd32WClass"
-                   || cls == "Vekta32MainClass") {
+        } else if (cls == "RealTimeSpeech32WClass" || cls == "MainProd32WClass" ||
+                   cls == "Vekta32MainClass") {
             EXPECT_EQ(t.destroys, 1) << t.cls;
         } else {
             EXPECT_EQ(t.closes, 1) << t.cls;
@@ -255,7 +257,7 @@ TEST_F(MainFixture, OptionsFlipAndArrangePlacesTheWindows)
     window->command(cmd::Arrange);
     const QRect screen = window->screen()->geometry();
     EXPECT_EQ(window->geometry(), QRect(screen.width() / 20, screen.height() / 20,
-                                       9 * screen.width() / 10, 9 * screen.height() / 10));
+                                        9 * screen.width() / 10, 9 * screen.height() / 10));
     EXPECT_EQ(window->categoriesWindow()->geometry(),
               QRect(screen.width() / 20 + 100, screen.height() / 20 + 50, 240, 410));
 }

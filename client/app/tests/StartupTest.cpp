@@ -11,16 +11,20 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-QString tovera() { return tvtest::installedRoot() + "/Tovera"; }
+QString tovera()
+{
+    return tvtest::installedRoot() + "/Tovera";
+}
 
 // A stand-in program in the test root that notes its start in a file.
 void standIn(const tvtest::TestRoot& root, const QString& name)
 {
     const QString path = root.path(name);
-    tv::writeBinaryFile(path, "#!/bin/sh\necho started > \"$TOVERA_ROOT/" + name.toLatin1()
-                                  + ".started\"\n");
+    tv::writeBinaryFile(path, "#!/bin/sh\necho started > \"$TOVERA_ROOT/" + name.toLatin1() +
+                                  ".started\"\n");
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
 }
 
@@ -56,7 +60,8 @@ TEST_F(Startup, NoIdentityStartsRegistrationAndEnds)
     std::unique_ptr<QProcess> p(start());
     ASSERT_TRUE(p->waitForFinished(15000));
     EXPECT_EQ(p->exitCode(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(root.path("Tv_Register.started")); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QFile::exists(root.path("Tv_Register.started")); }, 5000));
     EXPECT_FALSE(QFile::exists(root.path("Data/He.tvr")));
 }
 
@@ -68,7 +73,8 @@ TEST_F(Startup, FirstRunThenSecondInstanceEndsSilently)
     // first run: the He file now holds "1", the voice program was started
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(root.path("Data/He.tvr")); }, 5000));
     EXPECT_EQ(tv::readFile(root.path("Data/He.tvr")).value_or(""), QByteArray("1\r\n"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(root.path("Tv_Voice.started")); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QFile::exists(root.path("Tv_Voice.started")); }, 5000));
 
     std::unique_ptr<QProcess> second(start());
     ASSERT_TRUE(second->waitForFinished(15000));
