@@ -43,7 +43,9 @@ function(tv_test name)
   target_link_libraries(${name} PRIVATE tvtestmain GTest::gtest ${T_LIBS})
   target_compile_definitions(${name} PRIVATE TOVERA_TEST_ROOT="${TOVERA_TEST_ROOT}"
     TOVERA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOVERA_TEST_ROOT=${TOVERA_TEST_ROOT}" TIMEOUT 120)
+  # One ENVIRONMENT entry only: a ";" would split the property list. The test root is
+  # compiled into every test.
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
   if(T_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()

@@ -9,6 +9,7 @@
 #include "Tv_Ftp.h"
 #include "Views.h"
 #include "VisitorsWindow.h"
+#include "WebServer.h"
 #include "tv/InstallRoot.h"
 #include "tv/Launcher.h"
 #include "tv/ShowInBrowser.h"
@@ -199,7 +200,11 @@ MainWindow::MainWindow(Identity identity, ServiceSettings settings, Skin skin, Q
     room_->startListening();
 
     // the visitors window hosts the personal web server
-    visitors_ = new VisitorsWindow(skin_, {}, this);
+    visitors_ = new VisitorsWindow(
+        skin_,
+        std::make_unique<WebServer>(settings_.bindHostAddress(), WebServer::kPort,
+                                    WebFolders::fromInstallRoot()),
+        this);
     connect(visitors_, &VisitorsWindow::permissionLed, this, [this](int led, bool on) {
         const int item = led == 183 ? cmd::ShowId : led == 184 ? cmd::ShowList : cmd::ShowPages;
         (item == cmd::ShowId ? showId_ : item == cmd::ShowList ? showList_ : showPages_) = on;
