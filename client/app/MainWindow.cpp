@@ -200,11 +200,11 @@ MainWindow::MainWindow(Identity identity, ServiceSettings settings, Skin skin, Q
     room_->startListening();
 
     // the visitors window hosts the personal web server
-    visitors_ = new VisitorsWindow(
-        skin_,
-        std::make_unique<WebServer>(settings_.bindHostAddress(), WebServer::kPort,
-                                    WebFolders::fromInstallRoot()),
-        this);
+    visitors_ = new VisitorsWindow(skin_,
+                                   std::make_unique<WebServer>(settings_.bindHostAddress(),
+                                                               WebServer::kPort,
+                                                               WebFolders::fromInstallRoot()),
+                                   this);
     connect(visitors_, &VisitorsWindow::permissionLed, this, [this](int led, bool on) {
         const int item = led == 183 ? cmd::ShowId : led == 184 ? cmd::ShowList : cmd::ShowPages;
         (item == cmd::ShowId ? showId_ : item == cmd::ShowList ? showList_ : showPages_) = on;
@@ -796,7 +796,8 @@ void MainWindow::openMyId(const QString& title)
 {
     const bool firstRun = !title.startsWith(QLatin1String("  My ID"));
     auto* w = new MyIdWindow(identity_, skin_,
-                             firstRun ? MyIdWindow::Mode::FirstRun : MyIdWindow::Mode::Edit);
+                             firstRun ? MyIdWindow::Mode::FirstRun : MyIdWindow::Mode::Edit,
+                             idFilePath(), IdentityStore(), this);
     w->setWindowTitle(title);
     myId_ = w;
     connect(w, &MyIdWindow::identityChanged, this, [this](const Identity& id) {
@@ -805,7 +806,13 @@ void MainWindow::openMyId(const QString& title)
         room_->setNickname(id.nickname);
         chatServer_->setNickname(id.nickname);
     });
+    if (firstRun) {
+        // centred on the screen
+        const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1024, 768);
+        w->move(screen.center() - QPoint(w->width() / 2, w->height() / 2));
+    }
     w->show();
+    w->raise();
     emit myIdRequested(title);
 }
 

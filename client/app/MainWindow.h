@@ -91,6 +91,9 @@ public:
     void openMyId(const QString& title);
     void openHelpWindow();
     void startBackground();
+    // Places the main, visitors and categories windows (command 160; at start-up without
+    // the browser).
+    void arrangeWindows(bool withBrowser);
     // The He file: its flag, created holding "1" when missing.
     static bool readHeFlag(bool createWhenMissing);
     static bool writeHeFlag(bool on);
@@ -133,7 +136,6 @@ private:
     void setBusy(bool on);
     void refreshTitle();
     void openOptionsMenu(const QPoint& at);
-    void arrangeWindows(bool withBrowser);
     void openLink(int index);
     void noticeTick();
     void marqueeTick();

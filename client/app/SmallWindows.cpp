@@ -99,7 +99,10 @@ HelpWindow::HelpWindow(const Skin& skin, bool lastFlag, QWidget* parent)
     check_ = new QCheckBox(QStringLiteral("Show step-by-step guide at startup."), this);
     check_->setObjectName(QStringLiteral("233"));
     check_->setChecked(true);
-    check_->setGeometry(8, 58, 204, 20);
+    QFont small = check_->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    check_->setFont(small);
+    check_->setGeometry(6, 58, 212, 20);
     auto* okButton = new FlatButton(QStringLiteral("OK"), this);
     okButton->setObjectName(QStringLiteral("234"));
     okButton->setBackground(skin.colour(SkinBackground));

@@ -39,11 +39,13 @@ int main(int argc, char** argv)
 
     // a missing He file tells a first run
     const bool firstRun = !QFileInfo::exists(tv::dataDir() + QStringLiteral("/He.tvr"));
+    const bool help = tv::client::MainWindow::readHeFlag(true);
+    window.show();
+    window.arrangeWindows(false);
+    // opened once the main window stands, so it comes up over it
     if (firstRun)
         window.openMyId(QStringLiteral(
             " To let other Tovlets reach you easily, please fill in your details below"));
-    const bool help = tv::client::MainWindow::readHeFlag(true);
-    window.show();
     if (help)
         window.openHelpWindow();
     window.startBackground();
