@@ -66,6 +66,46 @@ QMenu* popup(QWidget* parent, const Skin& skin,
     return menu;
 }
 
+using MenuItems = QList<std::tuple<int, QString, QString>>;
+
+// Shows a popup of `items` at `at`; the chosen command goes to the main window's routing.
+void runMenu(QWidget* parent, const ViewContext& ctx, const MenuItems& items, const QPoint& at)
+{
+    std::unique_ptr<QMenu> menu(popup(parent, *ctx.skin, items));
+    if (QAction* chosen = menu->exec(at))
+        ctx.command(chosen->data().toInt());
+}
+
+// The popup items of the given commands, from a table of captions and pictures.
+MenuItems menuItems(const QList<int>& ids, const QHash<int, std::pair<QString, QString>>& texts)
+{
+    MenuItems items;
+    for (int id : ids)
+        items.append({id, texts[id].first, texts[id].second});
+    return items;
+}
+
+QPoint underHeader(QTreeWidget* view, int column)
+{
+    QHeaderView* h = view->header();
+    return h->mapToGlobal(QPoint(h->sectionViewportPosition(column), h->height()));
+}
+
+// The hovered cell's whole text as a tool tip when it is wider than its column.
+bool showWideCellTip(QTreeWidget* view, QHelpEvent* help)
+{
+    const QModelIndex idx = view->indexAt(help->pos());
+    if (idx.isValid()) {
+        const QString text = idx.data().toString();
+        if (view->fontMetrics().horizontalAdvance(text) + 12 > view->columnWidth(idx.column())) {
+            QToolTip::showText(help->globalPos(), text, view);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    return true;
+}
+
 void voiceChat(const QString& ip, const QString& nickname, const Identity& own)
 {
     const QString cls = QStringLiteral("RealTimeSpeech32WClass");
@@ -253,16 +293,11 @@ MembersView::MembersView(ViewContext context, QWidget* parent)
         }
         sortColumn_ = column;
         sortMenuOpen_ = true;
-        std::unique_ptr<QMenu> menu(
-            popup(this, *ctx_.skin,
-                  {{118, QStringLiteral(" Ascending"), QStringLiteral("Sort1")},
-                   {119, QStringLiteral(" Descending"), QStringLiteral("Sort2")}}));
-        const QPoint at = header()->mapToGlobal(
-            QPoint(header()->sectionViewportPosition(column), header()->height()));
-        QAction* chosen = menu->exec(at);
+        runMenu(this, ctx_,
+                {{118, QStringLiteral(" Ascending"), QStringLiteral("Sort1")},
+                 {119, QStringLiteral(" Descending"), QStringLiteral("Sort2")}},
+                underHeader(this, column));
         sortMenuOpen_ = false;
-        if (chosen)
-            ctx_.command(chosen->data().toInt());
     });
 }
 
@@ -364,13 +399,8 @@ void MembersView::mousePressEvent(QMouseEvent* e)
         {105, {QStringLiteral(" Voice Chat"), QStringLiteral("POP_MEM5")}},
         {106, {QStringLiteral(" Send Site"), QStringLiteral("POP_MEM6")}},
         {107, {QStringLiteral(" Get Default Site"), QStringLiteral("POP_MEM7")}}};
-    QList<std::tuple<int, QString, QString>> items;
-    for (int id : ids)
-        items.append({id, texts[id].first, texts[id].second});
     menuRow_ = row;
-    std::unique_ptr<QMenu> menu(popup(this, *ctx_.skin, items));
-    if (QAction* chosen = menu->exec(e->globalPosition().toPoint()))
-        ctx_.command(chosen->data().toInt());
+    runMenu(this, ctx_, menuItems(ids, texts), e->globalPosition().toPoint());
 }
 
 bool MembersView::handleCommand(int id)
@@ -425,19 +455,8 @@ void MembersView::sortBy(int column, bool descending)
 
 bool MembersView::viewportEvent(QEvent* e)
 {
-    if (e->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        const QModelIndex idx = indexAt(help->pos());
-        if (idx.isValid()) {
-            const QString text = idx.data().toString();
-            if (fontMetrics().horizontalAdvance(text) + 12 > columnWidth(idx.column())) {
-                QToolTip::showText(help->globalPos(), text, this);
-                return true;
-            }
-        }
-        QToolTip::hideText();
-        return true;
-    }
+    if (e->type() == QEvent::ToolTip)
+        return showWideCellTip(this, static_cast<QHelpEvent*>(e));
     return QTreeWidget::viewportEvent(e);
 }
 
@@ -471,20 +490,14 @@ ProductsView::ProductsView(ViewContext context, QWidget* parent)
         }
         sortColumn_ = column;
         sortMenuOpen_ = true;
-        QList<std::tuple<int, QString, QString>> items{
-            {153, QStringLiteral(" Ascending"), QStringLiteral("Sort1")},
-            {154, QStringLiteral(" Descending"), QStringLiteral("Sort2")}};
+        MenuItems items{{153, QStringLiteral(" Ascending"), QStringLiteral("Sort1")},
+                        {154, QStringLiteral(" Descending"), QStringLiteral("Sort2")}};
         if (column == 5 || column == 6) {
             items.append({155, QStringLiteral(" Show all"), QStringLiteral("Sort3")});
             items.append({156, QStringLiteral(" Filter"), QStringLiteral("Sort4")});
         }
-        std::unique_ptr<QMenu> menu(popup(this, *ctx_.skin, items));
-        const QPoint at = header()->mapToGlobal(
-            QPoint(header()->sectionViewportPosition(column), header()->height()));
-        QAction* chosen = menu->exec(at);
+        runMenu(this, ctx_, items, underHeader(this, column));
         sortMenuOpen_ = false;
-        if (chosen)
-            ctx_.command(chosen->data().toInt());
     });
 }
 
@@ -624,13 +637,8 @@ void ProductsView::mousePressEvent(QMouseEvent* e)
         {150, {QStringLiteral(" View ID"), QStringLiteral("POP_MEM1")}},
         {151, {QStringLiteral(" Product List"), QStringLiteral("POP_MEM2")}},
         {152, {QStringLiteral(" Send Message"), QStringLiteral("POP_MEM8")}}};
-    QList<std::tuple<int, QString, QString>> items;
-    for (int id : ids)
-        items.append({id, texts[id].first, texts[id].second});
     menuRow_ = row;
-    std::unique_ptr<QMenu> menu(popup(this, *ctx_.skin, items));
-    if (QAction* chosen = menu->exec(e->globalPosition().toPoint()))
-        ctx_.command(chosen->data().toInt());
+    runMenu(this, ctx_, menuItems(ids, texts), e->globalPosition().toPoint());
 }
 
 bool ProductsView::handleCommand(int id)
@@ -722,13 +730,8 @@ bool ProductsView::viewportEvent(QEvent* e)
                 QStringLiteral("%1 [%2]").arg(r->price, currencyLongName(r->currency)), this);
             return true;
         }
-        if (r && idx.column() > 0) {
-            const QString text = idx.data().toString();
-            if (fontMetrics().horizontalAdvance(text) + 12 > columnWidth(idx.column())) {
-                QToolTip::showText(help->globalPos(), text, this);
-                return true;
-            }
-        }
+        if (r && idx.column() > 0)
+            return showWideCellTip(this, help);
         QToolTip::hideText();
         return true;
     }
