@@ -146,6 +146,20 @@ MainWindow::MainWindow(Identity identity, ServiceSettings settings, Skin skin, Q
     busySound_->setSource(QUrl(QStringLiteral("qrc:/sounds/Wave_2.wav")));
     busySound_->setLoopCount(QSoundEffect::Infinite);
 
+    // the background timers; startBackground() starts them
+    noticeTimer_.setInterval(kNoticePeriodMs);
+    connect(&noticeTimer_, &QTimer::timeout, this, &MainWindow::noticeTick);
+    marqueeTimer_.setInterval(kMarqueeTickMs);
+    connect(&marqueeTimer_, &QTimer::timeout, this, &MainWindow::marqueeTick);
+    hintTimer_.setInterval(kHintBlinkTickMs);
+    connect(&hintTimer_, &QTimer::timeout, this, [this] {
+        ++hintTick_;
+        if (!session_->online() && session_->currentCategory() == QLatin1String("-1"))
+            hint_->setText(hintBlinkText(hintTick_));
+        if (hintTick_ >= 17)
+            hintTimer_.stop();
+    });
+
     busyTimer_.setInterval(100);
     connect(&busyTimer_, &QTimer::timeout, this, [this] {
         busyFrame_ = (busyFrame_ + 1) % 7;
@@ -870,19 +884,7 @@ void MainWindow::pushToTalk(bool pressed)
 
 void MainWindow::startBackground()
 {
-    noticeTimer_.setInterval(kNoticePeriodMs);
-    connect(&noticeTimer_, &QTimer::timeout, this, &MainWindow::noticeTick);
     noticeTimer_.start();
-    marqueeTimer_.setInterval(kMarqueeTickMs);
-    connect(&marqueeTimer_, &QTimer::timeout, this, &MainWindow::marqueeTick);
-    hintTimer_.setInterval(kHintBlinkTickMs);
-    connect(&hintTimer_, &QTimer::timeout, this, [this] {
-        ++hintTick_;
-        if (!session_->online() && session_->currentCategory() == QLatin1String("-1"))
-            hint_->setText(hintBlinkText(hintTick_));
-        if (hintTick_ >= 17)
-            hintTimer_.stop();
-    });
     hintTimer_.start();
 }
 

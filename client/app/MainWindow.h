@@ -91,6 +91,11 @@ public:
     void openMyId(const QString& title);
     void openHelpWindow();
     void startBackground();
+    // One notice tick (every 15 minutes): offline only the title is refreshed; online the
+    // notice is fetched and run through the title, then the offline messages are checked.
+    void noticeTick();
+    // Asks the FTP host on a worker thread whether offline messages wait.
+    void startMessageCheck();
     // Places the main, visitors and categories windows (command 160; at start-up without
     // the browser).
     void arrangeWindows(bool withBrowser);
@@ -137,9 +142,7 @@ private:
     void refreshTitle();
     void openOptionsMenu(const QPoint& at);
     void openLink(int index);
-    void noticeTick();
     void marqueeTick();
-    void startMessageCheck();
     void toggleCategories();
     void sendChatRoomLine();
     void pushToTalk(bool pressed);

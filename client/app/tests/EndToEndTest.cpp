@@ -1,15 +1,19 @@
 // The main client against the reference service: two simulated users going online,
 // meeting, publishing and leaving, with real sockets on loopback addresses of their own.
 
+#include "FakeService.h"
 #include "MainWindow.h"
 #include "OnlineSession.h"
 #include "QtPrinters.h"
 #include "ServiceHarness.h"
 #include "SimUser.h"
+#include "TestRoot.h"
 #include "Views.h"
 #include "tv/TextFile.h"
 
+#include <QDir>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -193,6 +197,76 @@ TEST_F(EndToEnd, TheProductsViewShowsTheCategory)
         QTest::qWaitFor([&] { return window.membersView()->topLevelItemCount() == 1; }, kWait));
     EXPECT_EQ(window.membersView()->topLevelItem(0)->text(0), "Dan");
     EXPECT_EQ(window.onlineCaption(), " Go OffLine");
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(Background, OfflineTickOnlyRefreshesTheTitleOnlineTickRunsTheNotice)
+{
+    tvtest::TestRoot root;
+    QTcpServer notice; // counts the connections made to it
+    ASSERT_TRUE(notice.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&notice, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = notice.nextPendingConnection();
+        ++connections;
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+            s->readAll();
+            s->write("Hi");
+            s->disconnectFromHost();
+        });
+    });
+    tvtest::FakeService svc;
+    tv::ServiceSettings settings = svc.settings();
+    settings.noticeHost = "127.0.0.1";
+    settings.noticePort = notice.serverPort();
+    settings.ftpHost = "127.0.0.1";
+    settings.ftpPort = 9; // nothing there: the message check finds nothing
+    MainWindow window(tv::Identity{"5120", "Dan", "12", "Haifa"}, settings, tv::Skin());
+    window.noticeTick();
+    QTest::qWait(300);
+    EXPECT_EQ(connections, 0);
+    EXPECT_EQ(window.windowTitle(), " Tovera 2001     (My Tovlet Number: 5120)");
+
+    window.session().chooseCategory(31);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.session().online(); }, kWait));
+    QStringList titles;
+    QObject::connect(&window, &QWidget::windowTitleChanged, [&](const QString& t) { titles << t; });
+    window.noticeTick();
+    // "Hi": five blinks, the scrolled titles, then the plain title again (a title equal to
+    // the one before it changes nothing, so tick 6 does not show here)
+    const QString plain = " Tovera 2001     (My Tovlet Number: 5120)";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titles.contains(plain); }, kWait))
+        << titles.join('|').toStdString();
+    EXPECT_EQ(connections, 1);
+    EXPECT_EQ(titles, (QStringList{"Hi", " ", "Hi", " ", "Hi", "i", plain}));
+}
+
+TEST_F(EndToEnd, WaitingMessageMarksTheTitleUntilMessagesIsPressed)
+{
+    tvtest::ServiceOptions o;
+    o.secondLo = 210;
+    o.secondHi = 219;
+    tvtest::ServiceHarness withFtp(o);
+    ASSERT_TRUE(withFtp.start()) << withFtp.errorText().toStdString();
+    tvtest::SimUser dan(withFtp);
+    const auto id = dan.registerAccount("Dan");
+    ASSERT_TRUE(id);
+    QDir().mkpath(withFtp.membersDir() + "/" + id->number);
+    tv::writeBinaryFile(withFtp.membersDir() + "/" + id->number + "/Me.tvm", "1");
+    const auto scope = dan.activate();
+    MainWindow window(*id, withFtp.clientSettings(dan.address()), tv::Skin());
+    window.startMessageCheck();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window.windowTitle().endsWith("** New Message **"); }, 30000));
+    EXPECT_EQ(window.windowTitle(),
+              " Tovera 2001     (My Tovlet Number: " + id->number + ")      ** New Message **");
+    window.command(cmd::Messages); // the messages center is not installed here: only the title
+    EXPECT_EQ(window.windowTitle(), " Tovera 2001     (My Tovlet Number: " + id->number + ")");
+    EXPECT_FALSE(window.newMessage());
 }
 
 } // namespace
