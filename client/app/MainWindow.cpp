@@ -432,11 +432,6 @@ void MainWindow::layoutPanes()
     talk_->setGeometry(right - 28, h - 25, 28, 22);
 }
 
-void MainWindow::paintEvent(QPaintEvent* e)
-{
-    QWidget::paintEvent(e);
-}
-
 void MainWindow::mousePressEvent(QMouseEvent* e)
 {
     const QPoint p = e->position().toPoint();
@@ -680,13 +675,14 @@ void MainWindow::command(int id)
         browserShown_ ? showBrowser() : hideBrowser();
         setLed(id, browserShown_ ? QStringLiteral("Led_View") : QStringLiteral("Led_Hide"));
         break;
-    case cmd::Visitors:
-        visitorsShown_ = !visitors_->isVisible();
-        visitors_->setVisible(visitorsShown_);
-        if (visitorsShown_)
+    case cmd::Visitors: {
+        const bool show = !visitors_->isVisible();
+        visitors_->setVisible(show);
+        if (show)
             visitors_->raise();
-        setLed(id, visitorsShown_ ? QStringLiteral("Led_View") : QStringLiteral("Led_Hide"));
+        setLed(id, show ? QStringLiteral("Led_View") : QStringLiteral("Led_Hide"));
         break;
+    }
     case cmd::RefreshProducts:
         session_->refreshProducts();
         break;
@@ -827,7 +823,6 @@ void MainWindow::openMyId(const QString& title)
     }
     w->show();
     w->raise();
-    emit myIdRequested(title);
 }
 
 void MainWindow::openHelpWindow()

@@ -87,7 +87,7 @@ public:
     MyIdWindow* myIdWindow() const { return myId_; }
     const Identity& identity() const { return identity_; }
 
-    // First-run and help hooks run by start-up.
+    // The My ID window (first-run form unless the title is "  My ID") and the help window.
     void openMyId(const QString& title);
     void openHelpWindow();
     void startBackground();
@@ -104,8 +104,6 @@ public:
     static bool writeHeFlag(bool on);
 
 signals:
-    // The My ID window is asked for (until it exists, a hook for tests and start-up).
-    void myIdRequested(const QString& title);
     // The window has been destroyed in the suite's sense: the program ends.
     void ended();
 
@@ -117,7 +115,6 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
-    void paintEvent(QPaintEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -162,7 +159,6 @@ private:
     bool showId_ = true, showList_ = true, showPages_ = true;
     bool newMessage_ = false;
     bool browserShown_ = false;
-    bool visitorsShown_ = false;
     bool heFlag_ = true;
     std::array<bool, 4> groupOpen_{};
     struct Hidden {
@@ -204,7 +200,6 @@ private:
     int marqueeTickCount_ = 0, hintTick_ = 0;
     QSoundEffect* hoverSound_ = nullptr;
     QSoundEffect* busySound_ = nullptr;
-    QPoint lastPos_;
     bool movedOnce_ = false;
 };
 

@@ -4,7 +4,6 @@
 #include "Tv_Countries.h"
 #include "tv/Launcher.h"
 #include "tv/ShowInBrowser.h"
-#include "tv/Winbus.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -106,13 +105,44 @@ bool showWideCellTip(QTreeWidget* view, QHelpEvent* help)
     return true;
 }
 
-void voiceChat(const QString& ip, const QString& nickname, const Identity& own)
+// The seven things a popup offers for an online fellow, in menu order: View ID, Product List,
+// Chat, Whisper, Voice Chat, Send Site, Get Default Site.
+const std::pair<QString, QString> kFellowItems[7] = {
+    {QStringLiteral(" View ID"), QStringLiteral("POP_MEM1")},
+    {QStringLiteral(" Product List"), QStringLiteral("POP_MEM2")},
+    {QStringLiteral(" Chat"), QStringLiteral("POP_MEM3")},
+    {QStringLiteral(" Whisper"), QStringLiteral("POP_MEM4")},
+    {QStringLiteral(" Voice Chat"), QStringLiteral("POP_MEM5")},
+    {QStringLiteral(" Send Site"), QStringLiteral("POP_MEM6")},
+    {QStringLiteral(" Get Default Site"), QStringLiteral("POP_MEM7")}};
+
+void fellowAction(int index, const QString& ip, const QString& nickname, const Identity& own)
 {
-    const QString cls = QStringLiteral("RealTimeSpeech32WClass");
-    winbus::setText(cls, 570, ip);
-    winbus::setText(cls, 569, nickname);
-    winbus::setText(cls, 572, own.nickname);
-    winbus::postCommand(cls, 571);
+    switch (index) {
+    case 0:
+        launch(QStringLiteral("Tv_Id"), commandline::viewId(ip, own));
+        break;
+    case 1:
+        launch(QStringLiteral("Tv_Product"), commandline::productList(ip, own));
+        break;
+    case 2:
+        launch(QStringLiteral("Tv_Chat"), commandline::chat(ip, own, nickname));
+        break;
+    case 3:
+        launch(QStringLiteral("Tv_MessagerS"), commandline::whisper(ip, nickname, own));
+        break;
+    case 4:
+        tv::peer::startVoiceCall(ip, nickname, own.nickname);
+        break;
+    case 5:
+        launch(QStringLiteral("Tv_Siter"), ip);
+        break;
+    case 6:
+        showInBrowser(commandline::defaultSite(ip, own));
+        break;
+    default:
+        break;
+    }
 }
 
 QString webSite(const ViewContext& c)
@@ -240,34 +270,6 @@ QString currencyLongName(int index)
     return QString::fromLatin1(func32_Get_MoneyNameL(index));
 }
 
-namespace commandline
-{
-QString viewId(const QString& ip, const Identity& own)
-{
-    return QStringLiteral("%1^%2^%3#").arg(ip, own.nickname, own.number);
-}
-QString productList(const QString& ip, const Identity& own)
-{
-    return viewId(ip, own);
-}
-QString chat(const QString& ip, const Identity& own, const QString& nickname)
-{
-    return QStringLiteral("%1^%2^%3^%4^").arg(ip, own.nickname, own.number, nickname);
-}
-QString whisper(const QString& ip, const QString& nickname, const Identity& own)
-{
-    return QStringLiteral("%1^%2^%3^^").arg(ip, nickname, own.nickname);
-}
-QString defaultSite(const QString& ip, const Identity& own)
-{
-    return QStringLiteral("http://%1:1360/MyPage.htm^%2^%3").arg(ip, own.nickname, own.number);
-}
-QString viewProduct(const QString& ip, const QString& page, const Identity& own)
-{
-    return QStringLiteral("http://%1:1360/%2^%3^%4").arg(ip, page, own.nickname, own.number);
-}
-} // namespace commandline
-
 // ---------------------------------------------------------------- members
 
 MembersView::MembersView(ViewContext context, QWidget* parent)
@@ -391,14 +393,9 @@ void MembersView::mousePressEvent(QMouseEvent* e)
     const QList<int> ids = menuCommands(row);
     if (ids.isEmpty())
         return;
-    static const QHash<int, std::pair<QString, QString>> texts{
-        {101, {QStringLiteral(" View ID"), QStringLiteral("POP_MEM1")}},
-        {102, {QStringLiteral(" Product List"), QStringLiteral("POP_MEM2")}},
-        {103, {QStringLiteral(" Chat"), QStringLiteral("POP_MEM3")}},
-        {104, {QStringLiteral(" Whisper"), QStringLiteral("POP_MEM4")}},
-        {105, {QStringLiteral(" Voice Chat"), QStringLiteral("POP_MEM5")}},
-        {106, {QStringLiteral(" Send Site"), QStringLiteral("POP_MEM6")}},
-        {107, {QStringLiteral(" Get Default Site"), QStringLiteral("POP_MEM7")}}};
+    QHash<int, std::pair<QString, QString>> texts;
+    for (int i = 0; i < 7; ++i)
+        texts.insert(101 + i, kFellowItems[i]);
     menuRow_ = row;
     runMenu(this, ctx_, menuItems(ids, texts), e->globalPosition().toPoint());
 }
@@ -415,32 +412,7 @@ bool MembersView::handleCommand(int id)
     if (menuRow_ < 0 || size_t(menuRow_) >= recs.size())
         return true; // the row went away meanwhile
     const MemberRecord m = recs[size_t(menuRow_)];
-    const Identity& own = ctx_.session->identity();
-    switch (id) {
-    case 101:
-        launch(QStringLiteral("Tv_Id"), commandline::viewId(m.ip, own));
-        break;
-    case 102:
-        launch(QStringLiteral("Tv_Product"), commandline::productList(m.ip, own));
-        break;
-    case 103:
-        launch(QStringLiteral("Tv_Chat"), commandline::chat(m.ip, own, m.nickname));
-        break;
-    case 104:
-        launch(QStringLiteral("Tv_MessagerS"), commandline::whisper(m.ip, m.nickname, own));
-        break;
-    case 105:
-        voiceChat(m.ip, m.nickname, own);
-        break;
-    case 106:
-        launch(QStringLiteral("Tv_Siter"), m.ip);
-        break;
-    case 107:
-        showInBrowser(commandline::defaultSite(m.ip, own));
-        break;
-    default:
-        break;
-    }
+    fellowAction(id - 101, m.ip, m.nickname, ctx_.session->identity());
     return true;
 }
 
@@ -624,19 +596,14 @@ void ProductsView::mousePressEvent(QMouseEvent* e)
     const QList<int> ids = menuCommands(row);
     if (ids.isEmpty())
         return;
-    static const QHash<int, std::pair<QString, QString>> texts{
+    QHash<int, std::pair<QString, QString>> texts{
         {141, {QStringLiteral(" View Product"), QStringLiteral("EDITOR_Hi2")}},
-        {142, {QStringLiteral(" View ID"), QStringLiteral("POP_MEM1")}},
-        {143, {QStringLiteral(" Product List"), QStringLiteral("POP_MEM2")}},
-        {144, {QStringLiteral(" Chat"), QStringLiteral("POP_MEM3")}},
-        {145, {QStringLiteral(" Whisper"), QStringLiteral("POP_MEM4")}},
-        {146, {QStringLiteral(" Voice Chat"), QStringLiteral("POP_MEM5")}},
-        {147, {QStringLiteral(" Send Site"), QStringLiteral("POP_MEM6")}},
-        {148, {QStringLiteral(" Get Default Site"), QStringLiteral("POP_MEM7")}},
         {149, {QStringLiteral(" View Product"), QStringLiteral("EDITOR_Hi2")}},
-        {150, {QStringLiteral(" View ID"), QStringLiteral("POP_MEM1")}},
-        {151, {QStringLiteral(" Product List"), QStringLiteral("POP_MEM2")}},
+        {150, kFellowItems[0]},
+        {151, kFellowItems[1]},
         {152, {QStringLiteral(" Send Message"), QStringLiteral("POP_MEM8")}}};
+    for (int i = 0; i < 7; ++i)
+        texts.insert(142 + i, kFellowItems[i]);
     menuRow_ = row;
     runMenu(this, ctx_, menuItems(ids, texts), e->globalPosition().toPoint());
 }
@@ -670,26 +637,13 @@ bool ProductsView::handleCommand(int id)
         showInBrowser(commandline::viewProduct(r.ownerIp, r.page, own));
         break;
     case 142:
-        launch(QStringLiteral("Tv_Id"), commandline::viewId(r.ownerIp, own));
-        break;
     case 143:
-        launch(QStringLiteral("Tv_Product"), commandline::productList(r.ownerIp, own));
-        break;
     case 144:
-        launch(QStringLiteral("Tv_Chat"), commandline::chat(r.ownerIp, own, r.ownerNickname));
-        break;
     case 145:
-        launch(QStringLiteral("Tv_MessagerS"),
-               commandline::whisper(r.ownerIp, r.ownerNickname, own));
-        break;
     case 146:
-        voiceChat(r.ownerIp, r.ownerNickname, own);
-        break;
     case 147:
-        launch(QStringLiteral("Tv_Siter"), r.ownerIp);
-        break;
     case 148:
-        showInBrowser(commandline::defaultSite(r.ownerIp, own));
+        fellowAction(id - 142, r.ownerIp, r.ownerNickname, own);
         break;
     case 149:
         showInBrowser(

@@ -3,6 +3,7 @@
 // their popup menus, sorting and the location filter window.
 
 #include "OnlineSession.h"
+#include "PeerCommandLine.h"
 #include "tv/Skin.h"
 
 #include <QTreeWidget>
@@ -32,16 +33,8 @@ QString statusPicture(int status);
 QString currencyName(int index);
 QString currencyLongName(int index);
 
-// The tool command lines of the popup menus (fellow's IP, own nickname, own number...).
-namespace commandline
-{
-QString viewId(const QString& ip, const Identity& own);      // "%s^%s^%s#"
-QString productList(const QString& ip, const Identity& own); // "%s^%s^%s#"
-QString chat(const QString& ip, const Identity& own, const QString& nickname);
-QString whisper(const QString& ip, const QString& nickname, const Identity& own);
-QString defaultSite(const QString& ip, const Identity& own);
-QString viewProduct(const QString& ip, const QString& page, const Identity& own);
-} // namespace commandline
+// The tool command lines of the popup menus.
+namespace commandline = tv::peer::commandline;
 
 class MembersView : public QTreeWidget
 {

@@ -1,8 +1,9 @@
 #include "ChatRoom.h"
 
+#include "PeerCommandLine.h"
+
 #include "tv/Launcher.h"
 #include "tv/ShowInBrowser.h"
-#include "tv/Winbus.h"
 
 #include <QUdpSocket>
 
@@ -12,24 +13,13 @@ namespace tv::peer
 namespace
 {
 
-const QString kVoiceClass = QStringLiteral("RealTimeSpeech32WClass");
-
-void defaultVoiceCall(const QString& ip, const QString& name, const QString& own)
-{
-    if (!winbus::setText(kVoiceClass, 570, ip))
-        return;
-    winbus::setText(kVoiceClass, 569, name);
-    winbus::setText(kVoiceClass, 572, own);
-    winbus::postCommand(kVoiceClass, 571);
-}
-
 } // namespace
 
 ChatRoom::ChatRoom(ChatRoomSelf self, const client::MemberList* members, QObject* parent)
     : QObject(parent), self_(std::move(self)), members_(members), lines_(self_.localIp),
       listener_(self_.bindAddress, self_.chatRoomPort), sites_(self_.bindAddress, self_.sitePort),
       launch_([](const QString& p, const QString& c) { return tv::launch(p, c); }),
-      showSite_([](const QString& a) { tv::showInBrowser(a); }), voice_(defaultVoiceCall)
+      showSite_([](const QString& a) { tv::showInBrowser(a); }), voice_(startVoiceCall)
 {
     connect(&listener_, &ChatRoomListener::lineReceived, this, &ChatRoom::addLine);
     connect(&sites_, &SiteListener::siteReceived, this, [this](const QString& address) {
@@ -120,18 +110,16 @@ bool ChatRoom::handleCommand(int id)
     const ChatRoomLine& line = lines_.at(chosen_);
     const QString name = ChatRoomLines::fellowName(line.text);
     const QString& ip = line.senderIp;
+    const Identity own{self_.number, self_.nickname, {}, {}};
     switch (id) {
     case CmdViewId:
-        launch_(QStringLiteral("Tv_Id"),
-                QStringLiteral("%1^%2^%3#").arg(ip, self_.nickname, self_.number));
+        launch_(QStringLiteral("Tv_Id"), commandline::viewId(ip, own));
         break;
     case CmdChat:
-        launch_(QStringLiteral("Tv_Chat"),
-                QStringLiteral("%1^%2^%3^%4^").arg(ip, self_.nickname, self_.number, name));
+        launch_(QStringLiteral("Tv_Chat"), commandline::chat(ip, own, name));
         break;
     case CmdWhisper:
-        launch_(QStringLiteral("Tv_MessagerS"),
-                QStringLiteral("%1^%2^%3^%4^").arg(ip, name, self_.nickname, line.text));
+        launch_(QStringLiteral("Tv_MessagerS"), commandline::whisper(ip, name, own, line.text));
         break;
     case CmdVoiceChat:
         voice_(ip, name, self_.nickname);

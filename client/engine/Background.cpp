@@ -1,5 +1,7 @@
 #include "Background.h"
 
+#include "Net.h"
+
 #include <QHostInfo>
 
 namespace tv::client
@@ -49,20 +51,14 @@ void NoticeFetch::start()
 {
     timer_.start();
     QHostInfo::lookupHost(host_, this, [this](const QHostInfo& info) {
-        QHostAddress target;
-        for (const QHostAddress& a : info.addresses()) {
-            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                target = a;
-                break;
-            }
-        }
+        const QHostAddress target = firstIpv4(info.addresses());
         if (target.isNull()) {
             finish(false);
             return;
         }
         auto* s = new QTcpSocket(this);
         socket_ = s;
-        if (!bind_.isNull() && bind_ != QHostAddress(QHostAddress::AnyIPv4) && !s->bind(bind_)) {
+        if (!bindOutgoing(*s, bind_)) {
             finish(false);
             return;
         }

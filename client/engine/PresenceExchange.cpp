@@ -1,5 +1,7 @@
 #include "PresenceExchange.h"
 
+#include "Net.h"
+
 #include <QHostInfo>
 
 namespace tv::client
@@ -33,20 +35,14 @@ void PresenceExchange::start()
 {
     timer_.start();
     QHostInfo::lookupHost(host_, this, [this](const QHostInfo& info) {
-        QHostAddress target;
-        for (const QHostAddress& a : info.addresses()) {
-            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                target = a;
-                break;
-            }
-        }
+        const QHostAddress target = firstIpv4(info.addresses());
         if (target.isNull()) {
             fail();
             return;
         }
         auto* s = new QTcpSocket(this);
         socket_ = s;
-        if (!bind_.isNull() && bind_ != QHostAddress(QHostAddress::AnyIPv4) && !s->bind(bind_)) {
+        if (!bindOutgoing(*s, bind_)) {
             fail();
             return;
         }

@@ -1,5 +1,7 @@
 #include "RequestQueue.h"
 
+#include "Net.h"
+
 #include "Records.h"
 #include "tv/Caret.h"
 
@@ -118,13 +120,7 @@ void RequestQueue::onLookedUp(int lookupId, const QList<QHostAddress>& addresses
     if (lookupId != lookupId_)
         return;
     lookingUp_ = false;
-    QHostAddress target;
-    for (const QHostAddress& a : addresses) {
-        if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-            target = a;
-            break;
-        }
-    }
+    const QHostAddress target = firstIpv4(addresses);
     if (error || target.isNull()) {
         drop(QStringLiteral("WSAAsyncGetHostByName() error: %1\r\n").arg(code));
         return;
@@ -136,7 +132,7 @@ void RequestQueue::onLookedUp(int lookupId, const QList<QHostAddress>& addresses
     emit diagnostic(QStringLiteral("Calling socket(AF_INET, SOCK_STREAM, 0);\r\n"));
     auto* s = new QTcpSocket(this);
     socket_ = s;
-    if (!bind_.isNull() && bind_ != QHostAddress(QHostAddress::AnyIPv4) && !s->bind(bind_)) {
+    if (!bindOutgoing(*s, bind_)) {
         drop(QStringLiteral("Could not create a socket\r\n"));
         return;
     }
