@@ -1,6 +1,7 @@
 #include "tv/ServiceSettings.h"
 
 #include "tv/InstallRoot.h"
+#include "tv/TextFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,17 +56,9 @@ ServiceSettings ServiceSettings::load(const QString& path)
 
 bool ServiceSettings::save(const QString& path) const
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    // Create the file owner-only before anything is written into it.
-    {
-        QFile f(path);
-        if (!f.exists()) {
-            if (!f.open(QIODevice::WriteOnly))
-                return false;
-            f.close();
-        }
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
+    // owner-only before anything is written into it
+    if (!makeOwnerOnlyFile(path))
+        return false;
     QSettings ini(path, QSettings::IniFormat);
     ini.setValue(QStringLiteral("Hosts/Presence"), presenceHost);
     ini.setValue(QStringLiteral("Hosts/Request"), requestHost);
@@ -87,7 +80,7 @@ bool ServiceSettings::save(const QString& path) const
     ini.setValue(QStringLiteral("Ports/WebSite"), webSitePort);
     ini.sync();
     // QSettings writes through a temporary file and a rename; keep the mode owner-only.
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    makeOwnerOnlyFile(path);
     return ini.status() == QSettings::NoError;
 }
 

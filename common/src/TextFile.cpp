@@ -1,6 +1,8 @@
 #include "tv/TextFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace tv
@@ -44,6 +46,18 @@ bool appendLine(const QString& path, QByteArrayView line)
     QByteArray bytes = toCrLf(line);
     bytes += "\r\n";
     return file.write(bytes) == bytes.size();
+}
+
+bool makeOwnerOnlyFile(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.exists()) {
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.close();
+    }
+    return f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 std::optional<QByteArray> readFile(const QString& path)

@@ -1,5 +1,7 @@
 #include "ServiceConfig.h"
 
+#include "tv/TextFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -134,17 +136,9 @@ bool ServiceConfig::loadOrCreate(const QString& path, ServiceConfig* out, QStrin
 
 bool ServiceConfig::save(const QString& path) const
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    {
-        // Owner-only before any secret goes into it.
-        QFile f(path);
-        if (!f.exists()) {
-            if (!f.open(QIODevice::WriteOnly))
-                return false;
-            f.close();
-        }
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
+    // owner-only before any secret goes into it
+    if (!tv::makeOwnerOnlyFile(path))
+        return false;
     QSettings ini(path, QSettings::IniFormat);
     ini.setValue(QStringLiteral("Ports/Presence"), presencePort);
     ini.setValue(QStringLiteral("Ports/Request"), requestPort);

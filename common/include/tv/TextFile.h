@@ -25,6 +25,10 @@ bool appendLine(const QString& path, QByteArrayView line);
 // cut into pieces of maxLength bytes, the way a fixed-buffer line reader takes it.
 std::optional<QByteArrayList> readLines(const QString& path, qsizetype maxLength = 0);
 
+// Creates the file (and its folder) when missing and makes it readable and writable by its
+// owner only; for files that are about to receive a secret. False when it cannot be created.
+bool makeOwnerOnlyFile(const QString& path);
+
 // Whole file, bytes as stored; nullopt when it cannot be opened.
 std::optional<QByteArray> readFile(const QString& path);
 
