@@ -15,7 +15,10 @@
  * code, -1 when the reply could not be read.
  *
  * Local files are read from and written to the install root's Message folder; names that are
- * not plain file names (a separator, "..", ":", a control character) are refused there.
+ * not plain file names (a separator, "..", ":", a control character) are refused there. The
+ * offline-message calls keep their transient files ("Me.tvm", the listing, files being
+ * received) under working names of their own ("*.work"), so calls from several programs at
+ * once never overwrite each other's.
  * The FTP port is [Ports] Ftp of <install root>/Data/Service.ini (21 by default); outgoing
  * sockets use its [Net] BindAddress when set.
  *
@@ -63,11 +66,21 @@ typedef intptr_t TvSocket;
 TV_FTP_API int func32_SendOffLineMessage(TvProgress* window, const char* host, const char* user,
                                          const char* password, const char* folder,
                                          const char* voiceFile, const char* textFile);
+/* The same, each file sent from a local file of the caller's own (voiceLocal, textLocal, in
+ * the Message folder) under the name it takes on the host (voiceName, textName; an empty or
+ * null name takes the local one). A program that records or types several messages at once
+ * keeps each in a working file of its own this way. */
+TV_FTP_API int func32_SendOffLineMessageAs(TvProgress* window, const char* host, const char* user,
+                                           const char* password, const char* folder,
+                                           const char* voiceLocal, const char* voiceName,
+                                           const char* textLocal, const char* textName);
 /* Collects every plain file of the own folder whose name contains `match1` (then `match2`)
- * into the Message folder, deletes each one received whole on the host, writes
- * "Message.tvm" ("Yes", then ":" and the name per file collected) and sets the waiting flag
- * to "0". 0 when the listing failed or "Message.tvm" could not be written; 1 otherwise
- * (also when the login or the folder failed, then nothing is written). */
+ * into the Message folder, writes "Message.tvm" ("Yes", then ":" and the name per file
+ * collected), then deletes each one received whole on the host and, when every file listed
+ * arrived whole, sets the waiting flag to "0". A file that did not arrive whole (or is above
+ * 1 MiB) stays on the host and does not replace a local file of the same name. 0 when the listing
+ * failed or "Message.tvm" could not be written; 1 otherwise (also when the login or the folder
+ * failed, then nothing is written). */
 TV_FTP_API int func32_GetOffLineMessage(TvProgress* window, const char* host, const char* user,
                                         const char* password, const char* folder,
                                         const char* match1, const char* match2);

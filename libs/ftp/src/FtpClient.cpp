@@ -386,11 +386,13 @@ QString localFile(QByteArrayView name)
     return tv::localPath(u"C:/Tovera/Message/") + QFile::decodeName(name.toByteArray());
 }
 
-bool retrieveWhole(TvProgress* w, const char* name)
+bool retrieveWhole(TvProgress* w, const char* name, const char* localName)
 {
     auto& st = state();
     show(w, "Receiving Data From Tovera");
-    if (!plainName(name)) {
+    if (!localName)
+        localName = name;
+    if (!plainName(name) || !plainName(localName)) {
         show(w, "Failed to Open File...");
         return false;
     }
@@ -399,7 +401,7 @@ bool retrieveWhole(TvProgress* w, const char* name)
     if (n < 0 || n >= int(sizeof text))
         return false;
     st.lastWhole = false;
-    return RetrieveFile(w, st.ctrl, text, name, "", 'I') == 2 && st.lastWhole;
+    return RetrieveFile(w, st.ctrl, text, localName, "", 'I') == 2 && st.lastWhole;
 }
 
 } // namespace tvftp
@@ -921,6 +923,11 @@ int ReadMass(TvProgress* w, TvSocket data, const char* localName, const char*, i
             failed = true;
         if (n <= 0)
             break;
+        if (st.readCap > 0 && qint64(total) + n > st.readCap) {
+            show(w, "File too large, transfer cut off");
+            stored = false;
+            break;
+        }
         if (writing && file.write(block, n) != n)
             stored = false;
         total += static_cast<unsigned long>(n);
@@ -938,7 +945,7 @@ int ReadMass(TvProgress* w, TvSocket data, const char* localName, const char*, i
     long secs = long(std::time(nullptr) - started);
     if (secs <= 0)
         secs = 1;
-    const char* outcome = !writing || st.cancel ? "failed" : "succeeded";
+    const char* outcome = !stored || st.cancel ? "failed" : "succeeded";
     if (total <= 1024)
         showf(w, "Received %ld bytes in %ld secs, %ld bps, transfer %s", long(total), secs,
               long(total) * 8 / secs, outcome);

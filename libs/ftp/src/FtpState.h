@@ -47,6 +47,9 @@ struct State {
 
     // Whether the last ReadMass stored everything the server sent.
     bool lastWhole = false;
+    // The most bytes ReadMass stores into one file; 0 for no limit. A transfer that goes past
+    // it is cut off and not whole.
+    qint64 readCap = 0;
 
     TvProgress* window = nullptr; // the progress sink of the call under way
 };
@@ -90,8 +93,21 @@ bool plainName(QByteArrayView name);
 // The Message folder's path of `name`; empty when the name is not plain.
 QString localFile(QByteArrayView name);
 
-// RETR `name` into the file of the same name: true when it arrived whole (final reply class
-// 2 and every byte stored).
-bool retrieveWhole(TvProgress* w, const char* name);
+// RETR `name` into the file of the same name (or into `localName`): true when it arrived
+// whole (final reply class 2 and every byte stored).
+bool retrieveWhole(TvProgress* w, const char* name, const char* localName = nullptr);
+
+// Limits what ReadMass stores per file while it lives.
+class ReadCap
+{
+public:
+    explicit ReadCap(qint64 bytes) : prev_(state().readCap) { state().readCap = bytes; }
+    ~ReadCap() { state().readCap = prev_; }
+    ReadCap(const ReadCap&) = delete;
+    ReadCap& operator=(const ReadCap&) = delete;
+
+private:
+    qint64 prev_;
+};
 
 } // namespace tvftp

@@ -4,6 +4,7 @@
 #include "FtpTestSupport.h"
 #include "TestRoot.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTcpServer>
@@ -370,6 +371,63 @@ TEST_F(FakeHostTest, AFileWhoseDataConnectionBrokeStaysOnTheHost)
     EXPECT_EQ(folder.files.count("Bo-1-1-2024-1.tvv"), 1u) << "a broken file must not be deleted";
     EXPECT_EQ(folder.files.count("Cy-1-1-2024-2.tvv"), 0u);
 }
+
+// A file the collection cannot take whole: it stays on the host, keeps the host's flag
+// raised, and does not replace a message of the same name kept from before.
+struct UntakenRow {
+    const char* note;
+    int size;
+    bool broken;
+};
+void PrintTo(const UntakenRow& r, std::ostream* os)
+{
+    *os << r.note;
+}
+
+class UntakenFileTest : public FakeHostTest, public ::testing::WithParamInterface<UntakenRow>
+{
+};
+
+TEST_P(UntakenFileTest, StaysOnTheHostAndKeepsTheFlagRaised)
+{
+    const UntakenRow row = GetParam();
+    ScriptedFolder folder;
+    const QByteArray bad = "Bo-1-1-2024-1.tvv", good = "Cy-1-1-2024-2.tvt";
+    folder.files[bad] = QByteArray(row.size, 'a');
+    folder.files[good] = "fine";
+    folder.listing = entry(bad) + entry(good);
+    if (row.broken)
+        folder.brokenFile = bad;
+    ASSERT_TRUE(writeAll(local(QString::fromLatin1(bad)), "kept from before"));
+    bool listWrittenBeforeDelete = false;
+    FakeHost host("220 Ready.\r\n",
+                  [&, inner = folder.handler()](FakeSession& s, const QByteArray& verb,
+                                                const QByteArray& arg) {
+                      if (verb == "DELE")
+                          listWrittenBeforeDelete = QFile::exists(local("Message.tvm"));
+                      return inner(s, verb, arg);
+                  });
+    storeAccount(kFakeHost, "pw");
+    useFtpPort(host.port());
+    EXPECT_EQ(func32_GetOffLineMessage(log.get(), kFakeHost, "Tovlets", "pw", "7", "tvv", "tvt"),
+              1);
+    EXPECT_EQ(readAll(local("Message.tvm")), "Yes\r\n:" + good + "\r\n");
+    // Compared as a whole, so a failure does not print a mebibyte.
+    EXPECT_TRUE(readAll(local(QString::fromLatin1(bad))) == "kept from before");
+    EXPECT_EQ(folder.files.count(bad), 1u);
+    EXPECT_EQ(folder.files.count(good), 0u);
+    EXPECT_TRUE(listWrittenBeforeDelete);
+    EXPECT_EQ(folder.stored.count("Me.tvm"), 0u) << "the flag must stay raised";
+    EXPECT_EQ(QDir(root.path(QStringLiteral("Message")))
+                  .entryList({QStringLiteral("*.work")}, QDir::Files | QDir::Hidden),
+              QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UntakenFileTest,
+                         ::testing::Values(UntakenRow{"broken_transfer", 3000, true},
+                                           UntakenRow{"above_one_mebibyte", 1024 * 1024 + 1,
+                                                      false}),
+                         [](const auto& info) { return std::string(info.param.note); });
 
 TEST_F(FakeHostTest, AHostThatNeverOpensTheDataConnectionTimesOut)
 {

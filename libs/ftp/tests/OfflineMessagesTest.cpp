@@ -79,6 +79,40 @@ TEST_F(OfflineMessagesTest, ASendWithNoFilesStillRaisesTheFlag)
     EXPECT_EQ(readAll(remote("43/Me.tvm")), "1");
 }
 
+TEST_F(OfflineMessagesTest, CallsKeepTheirTransientFilesToThemselves)
+{
+    // Another program's copies of the flag and the listing, in the middle of its own call.
+    ASSERT_TRUE(writeAll(local("Me.tvm"), "another program's flag"));
+    ASSERT_TRUE(writeAll(local("Vjunk"), "another program's listing"));
+    ASSERT_TRUE(writeAll(local("Ann-3-4-2024-17.tvt"), "hello"));
+    ASSERT_EQ(send("70", "", "Ann-3-4-2024-17.tvt"), 1);
+    EXPECT_EQ(check("70"), 1);
+    ASSERT_EQ(collect("70"), 1);
+    EXPECT_EQ(check("70"), 0);
+    EXPECT_EQ(readAll(local("Me.tvm")), "another program's flag");
+    EXPECT_EQ(readAll(local("Vjunk")), "another program's listing");
+    EXPECT_EQ(QDir(local("")).entryList({QStringLiteral("*.work")}, QDir::Files), QStringList{});
+}
+
+TEST_F(OfflineMessagesTest, ASendFromWorkingFilesStoresThemUnderTheirMessageNames)
+{
+    ASSERT_TRUE(writeAll(local("rec1.work"), kVoice));
+    ASSERT_TRUE(writeAll(local("text1.work"), "typed"));
+    EXPECT_EQ(func32_SendOffLineMessageAs(log.get(), kRealHost, "Tovlets", kPassword, "71",
+                                          "rec1.work", "Ann-3-4-2024-17.tvv", "text1.work",
+                                          "Ann-3-4-2024-17.tvt"),
+              1);
+    EXPECT_EQ(readAll(remote("71/Ann-3-4-2024-17.tvv")), kVoice);
+    EXPECT_EQ(readAll(remote("71/Ann-3-4-2024-17.tvt")), "typed");
+    EXPECT_EQ(readAll(remote("71/Me.tvm")), "1");
+    // A host name that is not a plain file name is not sent.
+    EXPECT_EQ(func32_SendOffLineMessageAs(log.get(), kRealHost, "Tovlets", kPassword, "72",
+                                          "text1.work", "../72.tvt", "", ""),
+              1);
+    EXPECT_EQ(QDir(remote("72")).entryList(QDir::Files), QStringList{QStringLiteral("Me.tvm")});
+    EXPECT_FALSE(QFile::exists(host.path(QStringLiteral("72.tvt"))));
+}
+
 TEST_F(OfflineMessagesTest, ASendWithTheWrongPasswordFails)
 {
     EXPECT_EQ(func32_SendOffLineMessage(log.get(), kRealHost, "Tovlets", "wrong", "44", "", ""), 0);
