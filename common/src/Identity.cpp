@@ -73,4 +73,24 @@ bool IdentityStore::writeGesso(const QString& value) const
     return s->status() == QSettings::NoError;
 }
 
+Identity IdentityStore::stored() const
+{
+    const auto s = open(path_);
+    auto value = [&](const char* key) { return s->value(QLatin1String(key)).toString(); };
+    return {value("Quenna"), value("Borvik"), value("Talmo"), value("Pellu")};
+}
+
+bool IdentityStore::exists() const
+{
+    return !open(path_)->allKeys().isEmpty();
+}
+
+bool IdentityStore::remove() const
+{
+    const auto s = open(path_);
+    s->clear();
+    s->sync();
+    return s->status() == QSettings::NoError;
+}
+
 } // namespace tv

@@ -63,4 +63,26 @@ TEST(Identity, ValuesAreReadAsThirtyThreeCharactersAtMost)
     EXPECT_EQ(store.read()->nickname.size(), 33);
 }
 
+TEST(Identity, StoredValuesExistenceAndRemoval)
+{
+    tvtest::TestRoot root;
+    tv::IdentityStore store;
+    EXPECT_FALSE(store.exists());
+    {
+        // a partial identity: no city
+        QSettings raw(store.filePath(), QSettings::IniFormat);
+        raw.setValue("Quenna", "77");
+        raw.setValue("Borvik", "Dan");
+    }
+    EXPECT_TRUE(store.exists());
+    const tv::Identity partial = store.stored();
+    EXPECT_EQ(partial.number, "77");
+    EXPECT_EQ(partial.nickname, "Dan");
+    EXPECT_TRUE(partial.country.isEmpty());
+    EXPECT_TRUE(partial.city.isEmpty());
+    ASSERT_TRUE(store.remove());
+    EXPECT_FALSE(store.exists());
+    EXPECT_TRUE(store.stored().number.isEmpty());
+}
+
 } // namespace

@@ -31,6 +31,13 @@ public:
     // Gesso: written by the registration program only.
     bool writeGesso(const QString& value) const;
 
+    // The four values as stored, each empty when absent (nothing checked, nothing cut).
+    Identity stored() const;
+    // Whether the store holds any value at all.
+    bool exists() const;
+    // Removes every value.
+    bool remove() const;
+
     const QString& filePath() const { return path_; }
 
 private:
