@@ -1,6 +1,7 @@
 #include "VoiceUsers.h"
 
 #include "PeerCommandLine.h"
+#include "TestRoot.h"
 #include "tv/InstallRoot.h"
 #include "tv/ServiceSettings.h"
 #include "tv/Winbus.h"
@@ -34,7 +35,11 @@ Scope::~Scope()
     qputenv("XDG_CONFIG_HOME", oldConfig_);
 }
 
-VoiceUser::VoiceUser(int host, bool startWindow) : address_(testAddress(host))
+VoiceUser::VoiceUser(int host, bool startWindow)
+    : address_(testAddress(host)),
+      skin_(tv::Skin::loadFrom(
+          tvtest::installedRoot() + "/Tv_Skin.rcc",
+          {"Voice_V", "Voice_V_In", "Voice_V_dIn", "Voice_V_Out", "Voice_V_dOut"}))
 {
     QDir().mkpath(root());
     QDir().mkpath(dir_.path() + "/config");
