@@ -1,0 +1,76 @@
+#pragma once
+// The transfers of one synchronisation, run on a thread of its own. It never touches the
+// FTP client, the request queue or any window: it asks for FTP requests and request lines
+// through its signals (queued to the session on the owner's thread) and waits for their ends
+// on two events. It changes the product list and the logs while the dialog keeps the user
+// away from them.
+
+#include "SyncEvent.h"
+#include "SyncPlan.h"
+#include "SyncSettings.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <atomic>
+
+namespace tv::editor
+{
+
+class ProductStore;
+
+class SyncWorker : public QObject
+{
+    Q_OBJECT
+public:
+    // Values the events carry besides 0 (success) and FTP error codes.
+    static constexpr int kCancelled = -1;
+    static constexpr int kRefused = -2; // the FTP client would not take the request
+    static constexpr int kNotSent = -3; // a request line was dropped
+
+    enum class Outcome { Done, Failed, Cancelled };
+
+    SyncWorker(ProductStore& store, SyncPlan plan, SyncSettings settings);
+
+    // The whole run; returns when it has ended (emits ended first).
+    void run();
+    // Asks the run to stop after the step in progress; wakes its waits.
+    void stop();
+
+    SyncEvent ftpDone;  // an FTP request ended: 0 or its error code
+    SyncEvent lineDone; // a request line was sent (0) or dropped
+
+signals:
+    void ftpRequest(const QString& name, int operation);
+    void lineRequest(const QByteArray& buffer);
+    void status(const QString& text);
+    void overallStepped();
+    void actionProgress(int position, int maximum);
+    void ended(tv::editor::SyncWorker::Outcome outcome, const QString& errorText);
+
+private:
+    bool uploadItemFile(const FileStamp& stamp);
+    bool sendRecord(ProductRecord& product);
+    bool withdraw(const ProductRecord& logged);
+    bool finalUploads();
+    // Waits for the FTP request; false (with the error kept) when it failed.
+    bool ftp(const QString& name, int operation);
+    // The request's end: 0, an FTP error code, kCancelled, kRefused, or kNotSent (no end
+    // within the wait).
+    int ftpResult(const QString& name, int operation);
+    bool line(const QByteArray& buffer);
+    bool fail(const QString& text);
+    bool stopped() const { return stop_.load(); }
+    void setReadOnly(const QString& name, bool readOnly);
+    void setAllReadOnly(bool readOnly);
+
+    ProductStore& store_;
+    const SyncPlan plan_;
+    const SyncSettings settings_;
+    std::atomic<bool> stop_{false};
+    QSet<QString> uploaded_; // lower-case names uploaded in this run
+    QString error_;
+};
+
+} // namespace tv::editor
