@@ -10,6 +10,7 @@
 #include "Views.h"
 #include "VisitorsWindow.h"
 #include "WebServer.h"
+#include "tv/FtpJob.h"
 #include "tv/InstallRoot.h"
 #include "tv/Launcher.h"
 #include "tv/ShowInBrowser.h"
@@ -24,7 +25,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSoundEffect>
-#include <QThread>
 #include <QWindowStateChangeEvent>
 
 namespace tv::client
@@ -147,6 +147,13 @@ MainWindow::MainWindow(Identity identity, ServiceSettings settings, Skin skin, Q
     busySound_->setLoopCount(QSoundEffect::Infinite);
 
     // the background timers; startBackground() starts them
+    messageCheck_ = new tv::FtpJob(this);
+    connect(messageCheck_, &tv::FtpJob::finished, this, [this](int waiting) {
+        if (waiting == 0)
+            return;
+        newMessage_ = true;
+        refreshTitle();
+    });
     noticeTimer_.setInterval(kNoticePeriodMs);
     connect(&noticeTimer_, &QTimer::timeout, this, &MainWindow::noticeTick);
     marqueeTimer_.setInterval(kMarqueeTickMs);
@@ -233,6 +240,8 @@ MainWindow::MainWindow(Identity identity, ServiceSettings settings, Skin skin, Q
 
 MainWindow::~MainWindow()
 {
+    // a check under way ends before anything it could reach goes
+    messageCheck_->stop();
     // the children go after this object's members: they must not call back into it
     for (QObject* child : children())
         child->disconnect(this);
@@ -915,25 +924,21 @@ void MainWindow::marqueeTick()
 
 void MainWindow::startMessageCheck()
 {
+    if (destroying_)
+        return;
     const QByteArray host = settings_.ftpHost.toLatin1();
     const QByteArray user = settings_.ftpUser.toLatin1();
     const QByteArray password = settings_.ftpPassword.toLatin1();
     const QByteArray number = identity_.number.toLatin1();
-    QPointer<MainWindow> self(this);
-    QThread* worker = QThread::create([=] {
-        const int waiting = func32_ChakOffLineMessage(nullptr, host.constData(), user.constData(),
-                                                      password.constData(), number.constData());
-        if (waiting == 0)
-            return;
-        QMetaObject::invokeMethod(qApp, [self] {
-            if (!self)
-                return;
-            self->newMessage_ = true;
-            self->refreshTitle();
-        });
+    messageCheck_->start([=] {
+        return func32_ChakOffLineMessage(nullptr, host.constData(), user.constData(),
+                                         password.constData(), number.constData());
     });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+}
+
+bool MainWindow::messageCheckRunning() const
+{
+    return messageCheck_->running();
 }
 
 // ------------------------------------------------------------------ window life
@@ -1006,6 +1011,7 @@ void MainWindow::destroyMain()
     if (destroying_)
         return;
     destroying_ = true;
+    messageCheck_->stop();
     winbus::postDestroy(kVoiceClass);
     setBusy(false);
     noticeTimer_.stop();

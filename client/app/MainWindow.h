@@ -22,6 +22,10 @@
 #include <vector>
 
 class QComboBox;
+namespace tv
+{
+class FtpJob;
+}
 class QSoundEffect;
 
 namespace tv::peer
@@ -94,8 +98,10 @@ public:
     // One notice tick (every 15 minutes): offline only the title is refreshed; online the
     // notice is fetched and run through the title, then the offline messages are checked.
     void noticeTick();
-    // Asks the FTP host on a worker thread whether offline messages wait.
+    // Asks the FTP host on a worker thread whether offline messages wait; none starts while
+    // one runs or once the window is ending.
     void startMessageCheck();
+    bool messageCheckRunning() const;
     // Places the main, visitors and categories windows (command 160; at start-up without
     // the browser).
     void arrangeWindows(bool withBrowser);
@@ -196,6 +202,8 @@ private:
     QTimer busyTimer_;
     int busyFrame_ = 0;
     QTimer noticeTimer_, marqueeTimer_, hintTimer_;
+    // The offline-message check; ended (and waited for) when the window ends.
+    tv::FtpJob* messageCheck_ = nullptr;
     QString notice_;
     int marqueeTickCount_ = 0, hintTick_ = 0;
     QSoundEffect* hoverSound_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -282,5 +283,55 @@ TEST_F(MainFixture, MinimiseKeepsAPinnedVisitorsWindowAndRestoreShowsWhatItHid)
     window->setWindowState(Qt::WindowNoState);
     EXPECT_TRUE(window->visitorsWindow()->isVisible());
 }
+
+} // namespace
+
+namespace
+{
+
+// The main client ends an offline-message check held up by a slow FTP host (one that never
+// sends its greeting) when the window ends, whether it is closed or only destroyed: the
+// check must not go on into the settings and sockets of a program that is already gone.
+enum class Ending { Closed, Destroyed };
+
+class CheckAtTheEnd : public ::testing::TestWithParam<Ending>
+{
+};
+
+TEST_P(CheckAtTheEnd, LetsGoOfAHostThatHoldsItsGreeting)
+{
+    tvtest::TestRoot root;
+    QTcpServer ftp; // accepts and stays silent
+    ASSERT_TRUE(ftp.listen(QHostAddress::LocalHost));
+    QPointer<QTcpSocket> held;
+    QObject::connect(&ftp, &QTcpServer::newConnection, [&] { held = ftp.nextPendingConnection(); });
+    tvtest::FakeService svc;
+    tv::ServiceSettings settings = svc.settings();
+    settings.ftpHost = "127.0.0.1";
+    settings.ftpPort = ftp.serverPort();
+    ASSERT_TRUE(settings.save()); // the FTP library reads the install root's settings
+
+    auto window = std::make_unique<MainWindow>(kDan, settings, tv::Skin());
+    window->startMessageCheck();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !held.isNull(); }, 10000));
+    EXPECT_TRUE(window->messageCheckRunning());
+    if (GetParam() == Ending::Closed) {
+        window->close();
+        EXPECT_FALSE(window->messageCheckRunning());
+        window->startMessageCheck(); // none starts once the window is ending
+        EXPECT_FALSE(window->messageCheckRunning());
+    }
+    window.reset();
+
+    // The check hung up at once rather than waiting out its twenty-second time-out.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return held.isNull() || held->state() != QAbstractSocket::ConnectedState; }, 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, CheckAtTheEnd,
+                         ::testing::Values(Ending::Closed, Ending::Destroyed),
+                         [](const auto& info) {
+                             return info.param == Ending::Closed ? "Closed" : "Destroyed";
+                         });
 
 } // namespace
