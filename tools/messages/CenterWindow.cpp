@@ -73,6 +73,8 @@ CenterWindow::CenterWindow(MessageCenter& center, AudioDevices& devices, const S
     list_->header()->setSortIndicatorShown(false);
     list_->header()->setStretchLastSection(false);
     list_->header()->setSectionResizeMode(QHeaderView::Interactive);
+    // Name takes what Type and Date leave.
+    list_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     QPalette lp = list_->palette();
     lp.setColor(QPalette::Text, QColor(0, 0, 127));
     list_->setPalette(lp);
@@ -87,8 +89,13 @@ CenterWindow::CenterWindow(MessageCenter& center, AudioDevices& devices, const S
     tp.setColor(QPalette::Text, QColor(0, 0, 127));
     text_->setPalette(tp);
 
-    for (FlatButton* b : {check_, delete_, close_})
+    // The boxes are small: their captions take the small dialog font.
+    QFont small = font();
+    small.setPixelSize(10);
+    for (FlatButton* b : {check_, delete_, close_}) {
         b->setBackground(bg);
+        b->setFont(small);
+    }
     check_->setToolTip(QStringLiteral("Check and Retrieve new messages"));
     delete_->setToolTip(QStringLiteral("Delete the selected message(s)"));
     close_->setToolTip(QStringLiteral("Close this window"));
@@ -129,10 +136,8 @@ void CenterWindow::resizeEvent(QResizeEvent* event)
     text_->setGeometry(0, bottom - 4 - 100, w, 100);
     list_->setGeometry(0, 0, w, bottom - 4 - 100 - 2);
     const int dateWidth = list_->fontMetrics().averageCharWidth() * 10;
-    const int inner = list_->viewport()->width();
     list_->setColumnWidth(0, 65);
     list_->setColumnWidth(2, dateWidth);
-    list_->setColumnWidth(1, std::max(40, inner - 65 - dateWidth));
     speaker_->setGeometry(4, bottom + 3, 24, 16);
     slider_->setGeometry(32, bottom - 2, 76, 26);
     close_->setGeometry(w - 4 - 40, bottom + 2, 40, 20);
