@@ -1,0 +1,162 @@
+#include "SyncDialog.h"
+
+#include "tv/FlatButton.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace tv::editor
+{
+
+SyncDialog::SyncDialog(ProductStore& store, SyncPlan plan, SyncSettings settings, QWidget* parent,
+                       Notify notify)
+    : QDialog(parent), session_(store, std::move(plan), std::move(settings)),
+      notify_(std::move(notify))
+{
+    setWindowTitle(QStringLiteral("Syncronization Progress"));
+    setModal(true);
+    setObjectName(QStringLiteral("SyncDialog"));
+    QPalette p = palette();
+    p.setColor(QPalette::Window, background());
+    setPalette(p);
+    setAutoFillBackground(true);
+
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setWordWrap(true);
+    status_->setMinimumHeight(fontMetrics().height() * 2 + 4);
+    status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    overall_ = new QProgressBar(this);
+    overall_->setObjectName(QStringLiteral("overall"));
+    overall_->setRange(0, qMax(1, session_.steps()));
+    overall_->setValue(0);
+    overall_->setTextVisible(false);
+    action_ = new QProgressBar(this);
+    action_->setObjectName(QStringLiteral("action"));
+    action_->setRange(0, 1);
+    action_->setValue(0);
+    action_->setTextVisible(false);
+    button_ = new FlatButton(QStringLiteral("Cancel"), this);
+    button_->setObjectName(QStringLiteral("cancel"));
+    button_->setBackground(background());
+    button_->setMinimumWidth(button_->sizeHint().width() + 24);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(6);
+    layout->addWidget(status_);
+    layout->addWidget(new QLabel(QStringLiteral("Completed so far"), this));
+    layout->addWidget(overall_);
+    layout->addWidget(new QLabel(QStringLiteral("Current action"), this));
+    layout->addWidget(action_);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(button_);
+    row->addStretch();
+    layout->addSpacing(6);
+    layout->addLayout(row);
+    setMinimumWidth(360);
+
+    connect(button_, &QAbstractButton::clicked, this, &SyncDialog::onButton);
+    connect(&session_, &SyncSession::statusText, this, [this](const QString& text) {
+        if (!closing_) // the wait text stays while the run winds down
+            status_->setText(text);
+    });
+    connect(&session_, &SyncSession::overallProgress, this, [this](int position, int maximum) {
+        overall_->setRange(0, qMax(1, maximum));
+        overall_->setValue(qMin(position, qMax(1, maximum)));
+    });
+    connect(&session_, &SyncSession::actionProgress, this, [this](int position, int maximum) {
+        action_->setRange(0, qMax(1, maximum));
+        action_->setValue(qBound(0, position, qMax(1, maximum)));
+    });
+    connect(&session_, &SyncSession::finished, this, &SyncDialog::onFinished);
+}
+
+QString SyncDialog::statusText() const
+{
+    return status_->text();
+}
+
+bool SyncDialog::begin()
+{
+    if (session_.start())
+        return true;
+    const QString text = session_.startError();
+    if (notify_)
+        notify_(text, QStringLiteral("Error!"));
+    else
+        QMessageBox::warning(parentWidget(), QStringLiteral("Error!"), text);
+    return false;
+}
+
+std::optional<SyncSession::Outcome> SyncDialog::run()
+{
+    if (!begin())
+        return std::nullopt;
+    exec();
+    return outcome_;
+}
+
+void SyncDialog::onButton()
+{
+    if (failed_) {
+        accept();
+        return;
+    }
+    if (!session_.running())
+        return;
+    closing_ = true;
+    status_->setText(QStringLiteral("Closing connection.\nPlease wait..."));
+    button_->setEnabled(false);
+    session_.cancel();
+}
+
+void SyncDialog::onFinished(SyncSession::Outcome outcome, const QString& errorText)
+{
+    outcome_ = outcome;
+    if (outcome != SyncSession::Outcome::Failed) {
+        accept();
+        return;
+    }
+    failed_ = true;
+    QPalette p = status_->palette();
+    p.setColor(QPalette::WindowText, Qt::red);
+    status_->setPalette(p);
+    status_->setText(errorText);
+    action_->setValue(0);
+    button_->setText(QStringLiteral("OK"));
+    button_->setEnabled(true);
+    button_->setFocus();
+}
+
+void SyncDialog::closeEvent(QCloseEvent* event)
+{
+    // The frame's close works like the button: a running synchronisation is cancelled first.
+    if (outcome_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    onButton();
+}
+
+void SyncDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        if (outcome_)
+            accept();
+        else
+            onButton();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace tv::editor

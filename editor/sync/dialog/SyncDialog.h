@@ -1,0 +1,69 @@
+#pragma once
+// The modal "Syncronization Progress" dialog: a status text, the bars "Completed so far" and
+// "Current action", and a "Cancel" button, on the run's own background colour. It runs one
+// synchronisation session and closes when the run ends; after a failed run the button turns
+// into "OK" and the status shows the error in red until the user presses it.
+
+#include "SyncSession.h"
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+
+namespace tv
+{
+class FlatButton;
+}
+
+namespace tv::editor
+{
+
+class SyncDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // Shows a message (text, title) when the run cannot start; the editor passes its own
+    // message box. Without one, a plain message box.
+    using Notify = std::function<void(const QString& text, const QString& title)>;
+
+    SyncDialog(ProductStore& store, SyncPlan plan, SyncSettings settings, QWidget* parent = nullptr,
+               Notify notify = {});
+
+    // Starts the run and shows the dialog until it closes. The outcome, or nullopt when the
+    // run could not start.
+    std::optional<SyncSession::Outcome> run();
+    // Starts the run only (the caller shows the dialog); false, after the message, when it
+    // cannot start.
+    bool begin();
+    std::optional<SyncSession::Outcome> outcome() const { return outcome_; }
+
+    SyncSession& session() { return session_; }
+    QString statusText() const;
+    QProgressBar* overallBar() const { return overall_; }
+    QProgressBar* actionBar() const { return action_; }
+    FlatButton* button() const { return button_; }
+
+    static QColor background() { return QColor(255, 223, 159); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void onButton();
+    void onFinished(SyncSession::Outcome outcome, const QString& errorText);
+
+    SyncSession session_;
+    Notify notify_;
+    QLabel* status_ = nullptr;
+    QProgressBar* overall_ = nullptr;
+    QProgressBar* action_ = nullptr;
+    FlatButton* button_ = nullptr;
+    std::optional<SyncSession::Outcome> outcome_;
+    bool failed_ = false;
+    bool closing_ = false;
+};
+
+} // namespace tv::editor
