@@ -24,7 +24,7 @@ Graph1Window::Graph1Window(const GraphStart& start, VisitLog log, const Skin& sk
 {
     const int avg = fontMetrics().averageCharWidth();
     list_ = new ReportList({QStringLiteral("Visitors' Names"), QStringLiteral("Hits")},
-                           {170 - 5 * avg - 4, 5 * avg}, this);
+                           {170 - 5 * avg - 4, 5 * avg}, ReportList::Tracking::HandOverRows, this);
     connect(list_, &ReportList::rowClicked, this, &Graph1Window::clickRow);
     connect(list_->horizontalHeader(), &QHeaderView::sectionClicked, this, &Graph1Window::sortBy);
 

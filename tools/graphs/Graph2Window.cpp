@@ -30,13 +30,13 @@ Graph2Window::Graph2Window(const GraphStart& start, VisitLog log, const Skin& sk
                   parent)
 {
     graphView()->setMonthStepText(QStringLiteral("12345678901"));
-    pages_ =
-        new ReportList({QStringLiteral("HTML Files"), QStringLiteral("Hits")}, {110, 40}, this);
-    visitors_ =
-        new ReportList({QStringLiteral("Nickname"), QStringLiteral("Hits")}, {110, 40}, this);
+    pages_ = new ReportList({QStringLiteral("HTML Files"), QStringLiteral("Hits")}, {110, 40},
+                            ReportList::Tracking::HandOverRows, this);
+    visitors_ = new ReportList({QStringLiteral("Nickname"), QStringLiteral("Hits")}, {110, 40},
+                               ReportList::Tracking::HandOverRows, this);
     visits_ =
         new ReportList({QStringLiteral("Name"), QStringLiteral("Date"), QStringLiteral("Hour")},
-                       {58, 55, 36}, this);
+                       {58, 55, 36}, ReportList::Tracking::Off, this);
     connect(pages_, &ReportList::rowClicked, this,
             [this](int row, const QPoint&) { clickPage(row); });
     connect(visitors_, &ReportList::rowClicked, this, &Graph2Window::clickVisitor);

@@ -6,8 +6,9 @@
 namespace tv::graphs
 {
 
-ReportList::ReportList(const QStringList& headers, const QList<int>& widths, QWidget* parent)
-    : QTableWidget(0, static_cast<int>(headers.size()), parent)
+ReportList::ReportList(const QStringList& headers, const QList<int>& widths, Tracking tracking,
+                       QWidget* parent)
+    : QTableWidget(0, static_cast<int>(headers.size()), parent), tracking_(tracking)
 {
     setHorizontalHeaderLabels(headers);
     for (int c = 0; c < widths.size() && c < columnCount(); ++c)
@@ -72,8 +73,10 @@ void ReportList::mousePressEvent(QMouseEvent* event)
 void ReportList::mouseMoveEvent(QMouseEvent* event)
 {
     // Tracking only: no button held, nothing selected.
-    const bool overRow = rowAt(event->position().toPoint().y()) >= 0;
-    viewport()->setCursor(overRow ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (tracking_ == Tracking::HandOverRows) {
+        const bool overRow = rowAt(event->position().toPoint().y()) >= 0;
+        viewport()->setCursor(overRow ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
     if (event->buttons() != Qt::NoButton)
         QTableWidget::mouseMoveEvent(event);
 }

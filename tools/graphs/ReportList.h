@@ -1,7 +1,8 @@
 #pragma once
 // A report list of the statistics windows: columns with headers, grid lines, full-row
-// selection, dark blue text. Over a row the pointer is a hand, elsewhere the arrow; hovering
-// selects nothing. A click reports the row it hit (-1 beside the rows).
+// selection, dark blue text. A list that tracks the mouse shows the hand over a row and the
+// arrow elsewhere; hovering selects nothing. A click reports the row it hit (-1 beside the
+// rows).
 
 #include <QStringList>
 #include <QTableWidget>
@@ -13,8 +14,11 @@ class ReportList : public QTableWidget
 {
     Q_OBJECT
 public:
+    enum class Tracking { Off, HandOverRows };
+
     // `widths` in pixels, one per column.
-    ReportList(const QStringList& headers, const QList<int>& widths, QWidget* parent = nullptr);
+    ReportList(const QStringList& headers, const QList<int>& widths, Tracking tracking,
+               QWidget* parent = nullptr);
 
     void setRows(const QList<QStringList>& rows);
     QString cell(int row, int column) const;
@@ -27,6 +31,9 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    Tracking tracking_;
 };
 
 } // namespace tv::graphs

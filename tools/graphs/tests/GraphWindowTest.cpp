@@ -408,3 +408,37 @@ TEST_F(GraphWindowTest, MissingOrEmptyLogsOpenWithANote)
 }
 
 } // namespace
+
+namespace
+{
+
+// Real mouse events on the lists: the hand over a row, the arrow beside the rows, no
+// selection from hovering; a click reaches the window as a row.
+TEST_F(GraphWindowTest, ListsTrackTheMouseAndTakeClicks)
+{
+    auto w = graph1(kIdLog);
+    ReportList* list = w->visitorList();
+    QWidget* vp = list->viewport();
+    const QPoint onBen = list->visualItemRect(list->item(2, 0)).center();
+    QTest::mouseMove(vp, onBen);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return vp->cursor().shape() == Qt::PointingHandCursor; }, 2000));
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    QTest::mouseMove(vp, QPoint(5, vp->height() - 5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vp->cursor().shape() == Qt::ArrowCursor; }, 2000));
+
+    QTest::mouseClick(vp, Qt::LeftButton, {}, onBen);
+    EXPECT_EQ(w->selectedNickname(), u"Ben");
+    EXPECT_TRUE(w->menu()->isVisible());
+    w->menu()->hide();
+    QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(5, vp->height() - 5));
+    EXPECT_EQ(w->selectedNickname(), u"ALL");
+
+    auto w2 = graph2(kPagesLog);
+    ReportList* pages = w2->pageList();
+    QTest::mouseClick(pages->viewport(), Qt::LeftButton, {},
+                      pages->visualItemRect(pages->item(2, 0)).center());
+    EXPECT_EQ(w2->windowTitle(), u"bike.htm Statistics");
+}
+
+} // namespace
