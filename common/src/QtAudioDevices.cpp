@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
 
 namespace tv
@@ -85,60 +87,129 @@ private:
     QByteArray pending_;
 };
 
-// Buffers are written to the sink as it takes them; each one counts as played once the time
-// it takes to play has passed after the one before it, so a caller that closes the device on
-// the last report does not cut the end off.
+// The sink pulls from this feed at its own pace; between buffers it hears silence, so the
+// stream never runs dry and a short message plays as soon as it is queued. Each buffer counts
+// as played once the time it takes to play has passed after it was taken, so a caller that
+// closes the device on the last report does not cut the end off.
+class PlaybackFeed final : public QIODevice
+{
+public:
+    struct Entry {
+        QByteArray samples;
+        qsizetype taken = 0;
+        qint64 doneAt = 0; // clock milliseconds once wholly taken
+    };
+
+    PlaybackFeed() { clock_.start(); }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return 1 << 20; }
+
+    void push(const QByteArray& samples)
+    {
+        QMutexLocker lock(&mutex_);
+        queue_.push_back(Entry{samples, 0, 0});
+    }
+    // Buffers whose playing time is over (removed).
+    int takeDone()
+    {
+        QMutexLocker lock(&mutex_);
+        const qint64 now = clock_.elapsed();
+        int done = 0;
+        while (!taken_.empty() && taken_.front().doneAt <= now) {
+            taken_.pop_front();
+            ++done;
+        }
+        return done;
+    }
+    int drop()
+    {
+        QMutexLocker lock(&mutex_);
+        const int n = static_cast<int>(queue_.size() + taken_.size());
+        queue_.clear();
+        taken_.clear();
+        return n;
+    }
+    int pending() const
+    {
+        QMutexLocker lock(&mutex_);
+        return static_cast<int>(queue_.size() + taken_.size());
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        QMutexLocker lock(&mutex_);
+        const qint64 now = clock_.elapsed();
+        qint64 filled = 0;
+        while (filled < maxSize && !queue_.empty()) {
+            Entry& head = queue_.front();
+            const qint64 n = std::min<qint64>(maxSize - filled, head.samples.size() - head.taken);
+            std::memcpy(data + filled, head.samples.constData() + head.taken, n);
+            head.taken += n;
+            filled += n;
+            if (head.taken < head.samples.size())
+                break;
+            const qint64 length = head.samples.size() * 1000 / audio::SampleRate;
+            head.doneAt = std::max(now, lastDone_) + length;
+            lastDone_ = head.doneAt;
+            taken_.push_back(std::move(head));
+            queue_.pop_front();
+        }
+        std::memset(data + filled, audio::Silence, maxSize - filled);
+        return maxSize;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    mutable QMutex mutex_;
+    std::deque<Entry> queue_, taken_;
+    QElapsedTimer clock_;
+    qint64 lastDone_ = 0;
+};
+
 class QtOutput final : public AudioOutput
 {
 public:
     QtOutput(const QAudioDevice& device, std::uint32_t volume)
         : sink_(device, suiteFormat()), volume_(volume)
     {
-        pump_.setInterval(10);
-        QObject::connect(&pump_, &QTimer::timeout, this, [this] { pump(); });
-        clock_.start();
+        reports_.setInterval(20);
+        QObject::connect(&reports_, &QTimer::timeout, this, [this] { report(); });
     }
+
+    ~QtOutput() override { sink_.stop(); }
 
     bool open()
     {
-        sink_.setBufferSize(audio::CaptureBuffers * audio::BufferBytes);
+        sink_.setBufferSize(audio::BufferBytes);
         applyVolume();
-        io_ = sink_.start();
-        return io_ && sink_.error() == QAudio::NoError;
+        feed_.open(QIODevice::ReadOnly);
+        sink_.start(&feed_);
+        return sink_.error() == QAudio::NoError && sink_.state() != QAudio::StoppedState;
     }
 
     bool play(const QByteArray& samples) override
     {
-        {
-            QMutexLocker lock(&mutex_);
-            queue_.push_back(Entry{samples, 0, 0});
-        }
+        feed_.push(samples);
         QMetaObject::invokeMethod(
-            this, [this] { pump(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                if (!reports_.isActive())
+                    reports_.start();
+            },
+            Qt::QueuedConnection);
         return true;
     }
 
     void reset() override
     {
-        int dropped = 0;
-        {
-            QMutexLocker lock(&mutex_);
-            dropped = static_cast<int>(queue_.size() + written_.size());
-            queue_.clear();
-            written_.clear();
-        }
-        sink_.reset();
-        io_ = sink_.start();
-        lastDone_ = 0;
+        const int dropped = feed_.drop();
         for (int i = 0; i < dropped; ++i)
             emit bufferDone();
     }
 
-    int pending() const override
-    {
-        QMutexLocker lock(&mutex_);
-        return static_cast<int>(queue_.size() + written_.size());
-    }
+    int pending() const override { return feed_.pending(); }
 
     void setVolume(std::uint32_t volume) override
     {
@@ -148,12 +219,6 @@ public:
     std::uint32_t volume() const override { return volume_; }
 
 private:
-    struct Entry {
-        QByteArray samples;
-        qsizetype written = 0;
-        qint64 doneAt = 0; // clock milliseconds once fully written
-    };
-
     void applyVolume()
     {
         const double left = (volume_ & 0xffffu) / 65535.0;
@@ -161,50 +226,18 @@ private:
         sink_.setVolume((left + right) / 2.0);
     }
 
-    void pump()
+    void report()
     {
-        int done = 0;
-        {
-            QMutexLocker lock(&mutex_);
-            const qint64 now = clock_.elapsed();
-            while (io_ && !queue_.empty()) {
-                Entry& head = queue_.front();
-                const qsizetype room = sink_.bytesFree();
-                const qsizetype want = head.samples.size() - head.written;
-                const qint64 n =
-                    io_->write(head.samples.constData() + head.written, std::min(room, want));
-                if (n <= 0 && want > 0)
-                    break;
-                head.written += std::max<qint64>(n, 0);
-                if (head.written < head.samples.size())
-                    break;
-                const qint64 length = head.samples.size() * 1000 / audio::SampleRate;
-                head.doneAt = std::max(now, lastDone_) + length;
-                lastDone_ = head.doneAt;
-                written_.push_back(std::move(head));
-                queue_.pop_front();
-            }
-            while (!written_.empty() && written_.front().doneAt <= now) {
-                written_.pop_front();
-                ++done;
-            }
-            if (queue_.empty() && written_.empty())
-                pump_.stop();
-            else if (!pump_.isActive())
-                pump_.start();
-        }
+        const int done = feed_.takeDone();
+        if (feed_.pending() == 0)
+            reports_.stop();
         for (int i = 0; i < done; ++i)
             emit bufferDone();
     }
 
     QAudioSink sink_;
-    QPointer<QIODevice> io_;
-    mutable QMutex mutex_;
-    std::deque<Entry> queue_;
-    std::deque<Entry> written_;
-    QTimer pump_;
-    QElapsedTimer clock_;
-    qint64 lastDone_ = 0;
+    PlaybackFeed feed_;
+    QTimer reports_;
     std::uint32_t volume_;
 };
 
