@@ -2,9 +2,13 @@
 // The transfers of one synchronisation, run on a thread of its own. It never touches the
 // FTP client, the request queue or any window: it asks for FTP requests and request lines
 // through its signals (queued to the session on the owner's thread) and waits for their ends
-// on two events. It changes the product list and the logs while the dialog keeps the user
-// away from them.
+// on two events. It works on its own copies of the product flags and the two logs, so that
+// the window thread can go on painting the list; the session puts them back into the store
+// once the thread has ended.
 
+#include "FilesLog.h"
+#include "Locations.h"
+#include "PublishedLog.h"
 #include "SyncEvent.h"
 #include "SyncPlan.h"
 #include "SyncSettings.h"
@@ -37,6 +41,9 @@ public:
     void run();
     // Asks the run to stop after the step in progress; wakes its waits.
     void stop();
+    // After the run: the product flags and both logs as the run left them, into the store
+    // (whose list has not changed meanwhile).
+    void applyTo(ProductStore& store) const;
 
     SyncEvent ftpDone;  // an FTP request ended: 0 or its error code
     SyncEvent lineDone; // a request line was sent (0) or dropped
@@ -65,9 +72,13 @@ private:
     void setReadOnly(const QString& name, bool readOnly);
     void setAllReadOnly(bool readOnly);
 
-    ProductStore& store_;
     const SyncPlan plan_;
     const SyncSettings settings_;
+    const QString www_, pronPath_;
+    std::vector<ProductRecord> records_;
+    PublishedLog published_;
+    FilesLog files_;
+    const Locations locations_;
     std::atomic<bool> stop_{false};
     QSet<QString> uploaded_; // lower-case names uploaded in this run
     QString error_;

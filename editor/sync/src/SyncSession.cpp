@@ -105,6 +105,7 @@ void SyncSession::onWorkerEnded(Outcome outcome, const QString& errorText)
         thread_->wait();
     ftp_.cancel();
     queue_->clear();
+    worker_->applyTo(store_);
     clearSyncMarks(store_);
     store_.publishedLog().save(store_.publishedLogPath());
     store_.filesLog().save(store_.filesLogPath());

@@ -25,8 +25,21 @@ bool writeWhole(const QString& path, const QByteArray& bytes)
 } // namespace
 
 SyncWorker::SyncWorker(ProductStore& store, SyncPlan plan, SyncSettings settings)
-    : store_(store), plan_(std::move(plan)), settings_(std::move(settings))
+    : plan_(std::move(plan)), settings_(std::move(settings)), www_(store.wwwDir()),
+      pronPath_(store.pronPath()), records_(store.list().records()),
+      published_(store.publishedLog()), files_(store.filesLog()), locations_(store.locations())
 {
+}
+
+void SyncWorker::applyTo(ProductStore& store) const
+{
+    auto& records = store.list().recordsForSync();
+    if (records.size() == records_.size()) {
+        for (size_t i = 0; i < records.size(); ++i)
+            records[i].flags = records_[i].flags;
+    }
+    store.publishedLog() = published_;
+    store.filesLog() = files_;
 }
 
 void SyncWorker::stop()
@@ -76,7 +89,7 @@ void SyncWorker::setReadOnly(const QString& name, bool readOnly)
 {
     constexpr QFile::Permissions kWrite =
         QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther;
-    const QString path = store_.wwwDir() + u'/' + name;
+    const QString path = www_ + u'/' + name;
     const QFile::Permissions p = QFile::permissions(path);
     // Only the owner's write permission comes back: it is the one the user had.
     QFile::setPermissions(path, readOnly ? p & ~kWrite : p | QFile::WriteOwner | QFile::WriteUser);
@@ -100,7 +113,7 @@ bool SyncWorker::uploadItemFile(const FileStamp& stamp)
         if (!sent)
             return false;
         uploaded_.insert(stamp.name.toLower());
-        store_.filesLog().put(FileEntry{mark::InUse, stamp});
+        files_.put(FileEntry{mark::InUse, stamp});
         emit overallStepped();
     }
     return true;
@@ -110,7 +123,7 @@ bool SyncWorker::sendRecord(ProductRecord& product)
 {
     emit status(QStringLiteral("Sending %1: \"%2\"").arg(QStringLiteral("product"), product.name));
     emit actionProgress(1, 2);
-    const Locations& locations = store_.locations();
+    const Locations& locations = locations_;
     const Location at = locations.resolve(Location{product.countryKey, product.cityId});
     const Country* country = locations.country(at.countryKey);
     const City* city = locations.city(at);
@@ -135,8 +148,8 @@ bool SyncWorker::sendRecord(ProductRecord& product)
     copy.countryKey = at.countryKey;
     copy.cityId = at.cityId;
     copy.flags = (copy.flags & ~flag::ChangeBits) | flag::SyncKept;
-    auto& log = store_.publishedLog().records;
-    if (ProductRecord* old = store_.publishedLog().find(product.name, product.category))
+    auto& log = published_.records;
+    if (ProductRecord* old = published_.find(product.name, product.category))
         *old = copy;
     else
         log.insert(log.begin(), copy);
@@ -160,7 +173,7 @@ bool SyncWorker::withdraw(const ProductRecord& logged)
 
 bool SyncWorker::finalUploads()
 {
-    const QString www = store_.wwwDir() + u'/';
+    const QString www = www_ + u'/';
     if (QFile::exists(www + QStringLiteral("Id.tvr")) &&
         !ftp(QStringLiteral("Id.tvr"), AsyncFtp::UploadText))
         return false;
@@ -172,7 +185,7 @@ bool SyncWorker::finalUploads()
         IndexOwner owner{settings_.nickname, quint32(settings_.number), settings_.city,
                          settings_.country, idFileEmail(card)};
         if (writeWhole(www + QStringLiteral("index.htm"),
-                       indexPageBytes(owner, store_.publishedLog().records)) &&
+                       indexPageBytes(owner, published_.records)) &&
             !ftp(QStringLiteral("index.htm"), AsyncFtp::UploadText))
             return false;
     } else if (!ftp(QStringLiteral("index.htm"), AsyncFtp::Delete)) {
@@ -180,7 +193,7 @@ bool SyncWorker::finalUploads()
     }
     emit overallStepped();
 
-    if (writePron(store_.pronPath(), store_.publishedLog().records) &&
+    if (writePron(pronPath_, published_.records) &&
         !ftp(QStringLiteral("Pron.tvr"), AsyncFtp::UploadText))
         return false;
     emit overallStepped();
@@ -190,7 +203,7 @@ bool SyncWorker::finalUploads()
 void SyncWorker::run()
 {
     bool ok = true;
-    auto& records = store_.list().recordsForSync();
+    auto& records = records_;
 
     setAllReadOnly(true);
     for (const PlanItem& item : plan_.items) {
@@ -222,7 +235,7 @@ void SyncWorker::run()
     }
     setAllReadOnly(false);
 
-    auto& log = store_.publishedLog().records;
+    auto& log = published_.records;
     for (size_t i = 0; ok && i < log.size();) {
         if (log[i].flags & flag::SyncKept) {
             ++i;
@@ -236,7 +249,7 @@ void SyncWorker::run()
         emit overallStepped();
     }
 
-    auto& files = store_.filesLog().entries;
+    auto& files = files_.entries;
     for (size_t i = 0; ok && i < files.size();) {
         if (files[i].mark != mark::Unused) {
             ++i;
