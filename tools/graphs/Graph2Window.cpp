@@ -3,6 +3,10 @@
 #include "ReportList.h"
 #include "VisitorMenu.h"
 
+#include <QHeaderView>
+
+#include <algorithm>
+
 namespace tv::graphs
 {
 
@@ -20,6 +24,14 @@ QList<QStringList> countCells(const std::vector<CountRow>& rows)
     return cells;
 }
 
+// 58, 55 and 36 pixels, the date and the hour wider when the interface font needs it; the
+// name takes what the list leaves (see placeColumn).
+QList<int> visitColumns(const QFontMetrics& fm)
+{
+    return {58, std::max(55, fm.horizontalAdvance(QStringLiteral("30/12/26")) + 6),
+            std::max(36, fm.horizontalAdvance(QStringLiteral("Hour")) + 8)};
+}
+
 } // namespace
 
 Graph2Window::Graph2Window(const GraphStart& start, VisitLog log, const Skin& skin, QWidget* parent)
@@ -34,9 +46,16 @@ Graph2Window::Graph2Window(const GraphStart& start, VisitLog log, const Skin& sk
                             ReportList::Tracking::HandOverRows, this);
     visitors_ = new ReportList({QStringLiteral("Nickname"), QStringLiteral("Hits")}, {110, 40},
                                ReportList::Tracking::HandOverRows, this);
+    // The smallest list, in a slightly smaller font so its three columns fit.
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
     visits_ =
         new ReportList({QStringLiteral("Name"), QStringLiteral("Date"), QStringLiteral("Hour")},
-                       {58, 55, 36}, ReportList::Tracking::Off, this);
+                       visitColumns(QFontMetrics(small)), ReportList::Tracking::Off, this);
+    visits_->setFont(small);
+    visits_->horizontalHeader()->setFont(small);
+    visits_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    visits_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     connect(pages_, &ReportList::rowClicked, this,
             [this](int row, const QPoint&) { clickPage(row); });
     connect(visitors_, &ReportList::rowClicked, this, &Graph2Window::clickVisitor);

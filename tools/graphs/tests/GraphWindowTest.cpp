@@ -63,6 +63,16 @@ bool hasColour(const QImage& image, const QRect& r, const QColor& c)
     return false;
 }
 
+// Each header text of the list fits its column.
+void expectHeadersFit(ReportList* list)
+{
+    QHeaderView* h = list->horizontalHeader();
+    for (int c = 0; c < list->columnCount(); ++c) {
+        EXPECT_LE(h->fontMetrics().horizontalAdvance(list->header(c)) + 4, h->sectionSize(c))
+            << list->header(c).toStdString();
+    }
+}
+
 // Every visible child control lies inside the window, no two overlap and a caption or a
 // label's text fits its control.
 void expectTidyLayout(QWidget& w)
@@ -349,6 +359,12 @@ TEST_F(GraphWindowTest, Pictures)
     w2->clickPage(1);
     shot(*w2, "graph2-bars-days.png");
     expectTidyLayout(*w2);
+    for (ReportList* list : {w2->pageList(), w2->visitorList(), w2->visitList(), w1->visitorList()})
+        expectHeadersFit(list);
+    w2->clickVisitor(1, {});
+    w2->menu()->hide();
+    expectHeadersFit(w2->visitList()); // "File Name"
+    w2->clickPage(1);
     w2->command(GraphWindow::Time);
     shot(*w2, "graph2-bars-time.png");
     w2->pickDates(date(6, 3, 2009), date(6, 3, 2009));
