@@ -3,6 +3,7 @@
 #include "InstallWindow.h"
 #include "Installer.h"
 #include "ResultWindow.h"
+#include "tv/Display.h"
 #include "tv/FlatButton.h"
 #include "tv/ServiceSettings.h"
 #include "tv/Skin.h"
@@ -32,6 +33,8 @@ QString mediumFolder()
 
 int main(int argc, char** argv)
 {
+    if (!tv::requireDisplay("Tv_Install"))
+        return 1;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tv_Install"));
     const tv::inst::Mode mode =

@@ -1,5 +1,6 @@
 // Tv_Register: gives the user an identity with the service, then starts the main client.
 #include "RegisterWindow.h"
+#include "tv/Display.h"
 #include "tv/InstallRoot.h"
 #include "tv/Launcher.h"
 #include "tv/ServiceSettings.h"
@@ -12,6 +13,8 @@
 
 int main(int argc, char** argv)
 {
+    if (!tv::requireDisplay("Tv_Register"))
+        return 1;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tv_Register"));
     // One registration window per user.

@@ -90,4 +90,23 @@ TEST_F(RegisterProgram, CancelEndsWithoutAnIdentity)
     EXPECT_FALSE(QFile::exists(user->path("Tovera.started")));
 }
 
+TEST(RegisterWithoutDisplay, SaysSoPlainlyAndEndsWithAFailure)
+{
+    const QString program = tvtest::installedRoot() + "/Tv_Register";
+    if (!QFile::exists(program))
+        GTEST_SKIP() << "Tv_Register is not installed in the test root";
+    tvtest::TestRoot root;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(name);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program);
+    ASSERT_TRUE(p.waitForFinished(kWait));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(p.readAllStandardError().contains("Tv_Register needs a graphical display"));
+    EXPECT_FALSE(tv::winbus::find(kClass));
+}
+
 } // namespace
