@@ -1,0 +1,817 @@
+#include "ProductSheet.h"
+
+#include "ConflictDialog.h"
+#include "EditorWindow.h"
+#include "HelpTopics.h"
+#include "LocationsDialog.h"
+#include "MessageBox.h"
+#include "ProductPage.h"
+#include "ProductStore.h"
+#include "SplitPane.h"
+
+#include "tv/FlatButton.h"
+#include "tv/TextFile.h"
+
+#include <Tv_Category.h>
+#include <Tv_Countries.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTemporaryFile>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace tv::editor
+{
+
+namespace
+{
+
+const QString kEditorTitle = QString::fromLatin1(text::kEditorTitle);
+
+FlatButton* button(const QString& caption, QWidget* parent, int topic)
+{
+    auto* b = new FlatButton(caption, parent);
+    b->setObjectName(caption);
+    b->setMinimumSize(75, 23);
+    setHelpTopic(b, topic);
+    return b;
+}
+
+QLabel* caption(const char* text, QWidget* parent)
+{
+    auto* l = new QLabel(QString::fromLatin1(text), parent);
+    l->setStyleSheet(QStringLiteral("color: rgb(0,0,127);"));
+    return l;
+}
+
+// A copy that keeps the source's write time, so a page stays valid; through a temporary
+// name so a failed copy never loses the file it replaces.
+bool copyKeepingTime(const QString& from, const QString& to)
+{
+    const QString part = to + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(from, part))
+        return false;
+    {
+        QFile f(part);
+        if (f.open(QIODevice::ReadWrite))
+            f.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime);
+    }
+    QFile::remove(to);
+    if (!QFile::rename(part, to)) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
+QString cannotWrite(const QString& path)
+{
+    return QStringLiteral("Cannot write to \"%1\"!\nPlease check and remove write protection "
+                          "from this file.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+} // namespace
+
+ProductSheet::PickHook& ProductSheet::pickHook()
+{
+    static PickHook h;
+    return h;
+}
+
+ProductSheet::SaveHook& ProductSheet::saveHook()
+{
+    static SaveHook h;
+    return h;
+}
+
+ProductSheet::ProductSheet(EditorWindow& owner, int record)
+    : QDialog(&owner), owner_(owner), record_(record)
+{
+    ProductStore& store = owner_.store();
+    const bool existing = record_ >= 0 && record_ < store.list().count();
+    if (!existing)
+        record_ = -1;
+    rec_ = existing ? store.list().at(record_) : store.newProduct();
+    setObjectName(QStringLiteral("ProductSheet"));
+    setWindowTitle(existing ? rec_.name : QStringLiteral("New Product"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, true);
+    setHelpTopic(this, 165);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, owner_.skin().colour(SkinBackground));
+    setPalette(pal);
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("tabs"));
+    tabs_->addTab(buildDetails(), QStringLiteral("Details"));
+    tabs_->addTab(buildPage(), QStringLiteral("Page"));
+    auto* ok = button(QStringLiteral("OK"), this, 165);
+    auto* cancel = button(QStringLiteral("Cancel"), this, 165);
+    connect(ok, &QAbstractButton::clicked, this, &ProductSheet::confirm);
+    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs_);
+    layout->addLayout(row);
+
+    fillFromRecord();
+    if (existing)
+        loadExistingPage();
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 1)
+            showPageTab();
+        else
+            showDetailsTab();
+    });
+    resize(520, 470);
+}
+
+ProductSheet::~ProductSheet()
+{
+    if (!temp_.isEmpty())
+        QFile::remove(temp_);
+}
+
+QWidget* ProductSheet::buildDetails()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("Details"));
+    auto* grid = new QGridLayout(page);
+    name_ = new QLineEdit(page);
+    name_->setObjectName(QStringLiteral("name"));
+    name_->setMaxLength(limit::Name);
+    setHelpTopic(name_, 145);
+    category_ = new QLineEdit(page);
+    category_->setReadOnly(true);
+    category_->setObjectName(QStringLiteral("category"));
+    setHelpTopic(category_, 105);
+    auto* catButton = button(QStringLiteral("..."), page, 110);
+    catButton->setObjectName(QStringLiteral("categoryButton"));
+    catButton->setMinimumSize(23, 23);
+    location_ = new QLineEdit(page);
+    location_->setReadOnly(true);
+    location_->setObjectName(QStringLiteral("location"));
+    setHelpTopic(location_, 125);
+    auto* pickButton = button(QStringLiteral("Pick"), page, 135);
+    options_ = new QListWidget(page);
+    options_->setObjectName(QStringLiteral("options"));
+    options_->setIconSize(QSize(66, 16));
+    options_->setFixedHeight(4 * 20 + 6);
+    setHelpTopic(options_, 130);
+    const char* statuses[4] = {"To buy", "For sale", "Buy or swap", "Sale or swap"};
+    for (int s = 0; s < 4; ++s) {
+        auto* item = new QListWidgetItem(
+            QIcon(owner_.skin().picture(QStringLiteral("Prod%1").arg(s + 1))), QString(), options_);
+        item->setToolTip(QString::fromLatin1(statuses[s]));
+    }
+    price_ = new QLineEdit(page);
+    price_->setObjectName(QStringLiteral("price"));
+    price_->setMaxLength(limit::Price);
+    setHelpTopic(price_, 140);
+    currency_ = new QComboBox(page);
+    currency_->setObjectName(QStringLiteral("currency"));
+    setHelpTopic(currency_, 235);
+    for (int i = 0; i < func32_Get_MoneyNameNum(); ++i) {
+        currency_->addItem(QString::fromLatin1(func32_Get_MoneyName(i)));
+        currency_->setItemData(i, QString::fromLatin1(func32_Get_MoneyNameL(i)), Qt::ToolTipRole);
+    }
+    web_ = new QLineEdit(page);
+    web_->setObjectName(QStringLiteral("webSite"));
+    web_->setMaxLength(limit::WebSite);
+    setHelpTopic(web_, 155);
+    auto* go = button(QStringLiteral("Go"), page, 120);
+    advertise_ = new QCheckBox(QStringLiteral("Advertise this item."), page);
+    advertise_->setObjectName(QStringLiteral("advertise"));
+    setHelpTopic(advertise_, 150);
+    auto* picture = new QLabel(page);
+    picture->setPixmap(owner_.skin().picture(QStringLiteral("FLG_ATTN3")));
+    setHelpTopic(picture, 160);
+
+    grid->addWidget(picture, 0, 0, 2, 1, Qt::AlignTop);
+    grid->addWidget(caption("Product Name:", page), 0, 1);
+    grid->addWidget(name_, 0, 2, 1, 3);
+    grid->addWidget(caption("Category:", page), 1, 1);
+    grid->addWidget(category_, 1, 2, 1, 2);
+    grid->addWidget(catButton, 1, 4);
+    auto* locCaption = caption("Location:", page);
+    grid->addWidget(locCaption, 2, 1);
+    grid->addWidget(location_, 2, 2, 1, 2);
+    grid->addWidget(pickButton, 2, 4);
+    auto* optCaption = caption("Options:", page);
+    grid->addWidget(optCaption, 3, 1, Qt::AlignTop);
+    grid->addWidget(options_, 3, 2, 1, 3);
+    auto* priceCaption = caption("Price:", page);
+    grid->addWidget(priceCaption, 4, 1);
+    grid->addWidget(price_, 4, 2);
+    grid->addWidget(currency_, 4, 3, 1, 2);
+    auto* webCaption = caption("Web Site:", page);
+    grid->addWidget(webCaption, 5, 1);
+    grid->addWidget(web_, 5, 2, 1, 2);
+    grid->addWidget(go, 5, 4);
+    grid->addWidget(advertise_, 6, 2, 1, 3);
+    grid->setRowStretch(7, 1);
+    grid->setColumnStretch(2, 1);
+
+    // The category tree lies over the controls below the category while it is shown.
+    tree_ = new QTreeWidget(page);
+    tree_->setObjectName(QStringLiteral("categoryTree"));
+    tree_->setHeaderHidden(true);
+    setHelpTopic(tree_, 115);
+    int ordinal = 1;
+    for (int root = 0; root < func32_Get_RootNum(); ++root) {
+        const int n = func32_Get_CatNum(root);
+        if (func32_Get_IsNotReadOnly(root)) {
+            auto* r = new QTreeWidgetItem(tree_, {QString::fromLatin1(func32_Get_RootName(root))});
+            r->setIcon(0, owner_.skin().icon(QStringLiteral("IDR_CAT1")));
+            r->setData(0, Qt::UserRole, -1);
+            for (int i = 0; i < n; ++i) {
+                auto* e =
+                    new QTreeWidgetItem(r, {QString::fromLatin1(func32_Get_CatName(ordinal + i))});
+                e->setIcon(0, owner_.skin().icon(QStringLiteral("IDR_CAT2")));
+                e->setData(0, Qt::UserRole, ordinal + i);
+            }
+        }
+        ordinal += n;
+    }
+    grid->addWidget(tree_, 2, 1, 6, 4);
+    tree_->hide();
+    underTree_ = {locCaption, location_, pickButton, optCaption, options_, priceCaption,
+                  price_,     currency_, webCaption, web_,       go,       advertise_};
+
+    connect(catButton, &QAbstractButton::clicked, this, &ProductSheet::toggleTree);
+    connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        const int ordinal = item->data(0, Qt::UserRole).toInt();
+        if (ordinal > 0)
+            setCategory(func32_Get_OrdToID(ordinal));
+    });
+    connect(pickButton, &QAbstractButton::clicked, this, &ProductSheet::pickLocation);
+    connect(go, &QAbstractButton::clicked, this, &ProductSheet::goWebSite);
+    connect(price_, &QLineEdit::textEdited, this, [this] { edited(true); });
+    connect(web_, &QLineEdit::textEdited, this, [this] { edited(true); });
+    connect(options_, &QListWidget::currentRowChanged, this, [this] { edited(true); });
+    connect(currency_, &QComboBox::currentIndexChanged, this, [this] { edited(true); });
+    return page;
+}
+
+QWidget* ProductSheet::buildPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("Page"));
+    auto* grid = new QGridLayout(page);
+    title_ = new QLineEdit(page);
+    title_->setObjectName(QStringLiteral("title"));
+    title_->setMaxLength(255);
+    setHelpTopic(title_, 230);
+    auto* pictureSelect = button(QStringLiteral("Select..."), page, 220);
+    pictureSelect->setObjectName(QStringLiteral("pictureSelect"));
+    pictureRemove_ = button(QStringLiteral("Remove"), page, 200);
+    text_ = new QPlainTextEdit(page);
+    text_->setObjectName(QStringLiteral("text"));
+    setHelpTopic(text_, 225);
+    email_ = new QLineEdit(page);
+    email_->setObjectName(QStringLiteral("email"));
+    email_->setMaxLength(50);
+    setHelpTopic(email_, 185);
+    auto* import = button(QStringLiteral("Import"), page, 190);
+    auto* pageSelect = button(QStringLiteral("Select..."), page, 215);
+    pageSelect->setObjectName(QStringLiteral("pageSelect"));
+    pageRemove_ = button(QStringLiteral("Remove..."), page, 195);
+    save_ = button(QStringLiteral("Save"), page, 210);
+    auto* saveAs = button(QStringLiteral("Save As..."), page, 205);
+
+    grid->addWidget(caption("Title:", page), 0, 0);
+    grid->addWidget(title_, 0, 1, 1, 3);
+    grid->addWidget(caption("Picture:", page), 1, 0);
+    grid->addWidget(pictureSelect, 1, 1);
+    grid->addWidget(pictureRemove_, 1, 2);
+    grid->addWidget(caption("Text:", page), 2, 0, Qt::AlignTop);
+    grid->addWidget(text_, 2, 1, 1, 3);
+    grid->addWidget(caption("E-Mail:", page), 3, 0);
+    grid->addWidget(email_, 3, 1, 1, 2);
+    grid->addWidget(import, 3, 3);
+    auto* files = new QHBoxLayout;
+    files->addWidget(caption("Page file:", page));
+    files->addWidget(pageSelect);
+    files->addWidget(pageRemove_);
+    files->addWidget(save_);
+    files->addWidget(saveAs);
+    files->addStretch();
+    grid->addLayout(files, 4, 0, 1, 4);
+    grid->setColumnStretch(3, 1);
+
+    connect(title_, &QLineEdit::textEdited, this, [this] { edited(false); });
+    connect(email_, &QLineEdit::textEdited, this, [this] { edited(false); });
+    connect(text_, &QPlainTextEdit::textChanged, this, [this] {
+        // The text keeps to 2048 characters.
+        if (text_->toPlainText().size() > 2048) {
+            QTextCursor c = text_->textCursor();
+            const QSignalBlocker block(text_);
+            text_->setPlainText(text_->toPlainText().left(2048));
+            c.movePosition(QTextCursor::End);
+            text_->setTextCursor(c);
+        }
+        edited(false);
+    });
+    connect(pictureSelect, &QAbstractButton::clicked, this, &ProductSheet::selectPicture);
+    connect(pictureRemove_, &QAbstractButton::clicked, this, &ProductSheet::removePicture);
+    connect(import, &QAbstractButton::clicked, this, &ProductSheet::importEmail);
+    connect(pageSelect, &QAbstractButton::clicked, this, &ProductSheet::selectPage);
+    connect(pageRemove_, &QAbstractButton::clicked, this, &ProductSheet::removePage);
+    connect(save_, &QAbstractButton::clicked, this, &ProductSheet::save);
+    connect(saveAs, &QAbstractButton::clicked, this, &ProductSheet::saveAs);
+    return page;
+}
+
+void ProductSheet::fillFromRecord()
+{
+    loading_ = true;
+    name_->setText(rec_.name);
+    category_->setText(QString::fromLatin1(func32_Get_FullName(func32_Get_IDToOrd(rec_.category))));
+    location_->setText(owner_.store().locations().text({rec_.countryKey, rec_.cityId}));
+    options_->setCurrentRow(rec_.status());
+    price_->setText(rec_.price);
+    currency_->setCurrentIndex(rec_.price.isEmpty() && rec_.currency == 0 ? kNewProductCurrency
+                                                                          : int(rec_.currency));
+    web_->setText(rec_.webSite);
+    advertise_->setChecked(rec_.advertised());
+    advertise_->setEnabled(rec_.advertised() ||
+                           owner_.store().list().advertisedCount() < limit::MaxAdvertised);
+    pageName_ = rec_.page;
+    loading_ = false;
+}
+
+void ProductSheet::loadExistingPage()
+{
+    if (pageName_.isEmpty())
+        return;
+    const QString path = owner_.store().wwwDir() + u'/' + pageName_;
+    if (!QFileInfo::exists(path)) {
+        rec_.page.clear();
+        rec_.picture.clear();
+        pageName_.clear();
+        MessageBox::show(this,
+                         QStringLiteral("Product's Page file not found!\nRemoving from product."),
+                         kEditorTitle);
+        return;
+    }
+    const PageRead read = readProductPage(path);
+    if (read.error != PageReadError::None) {
+        MessageBox::show(this, read.message(), QStringLiteral("Error!"));
+        rec_.page.clear();
+        rec_.picture.clear();
+        pageName_.clear();
+        MessageBox::show(this, QStringLiteral("Product's Page has been removed!"), kEditorTitle);
+        return;
+    }
+    loading_ = true;
+    title_->setText(read.content.title);
+    text_->setPlainText(read.content.text);
+    email_->setText(read.content.email);
+    loading_ = false;
+    if (ensureTempPage())
+        copyKeepingTime(path, temp_);
+    changed_ = false;
+}
+
+bool ProductSheet::ensureTempPage()
+{
+    if (!temp_.isEmpty())
+        return true;
+    QTemporaryFile f(owner_.store().wwwDir() + QStringLiteral("/PEXXXXXX.htm"));
+    f.setAutoRemove(false);
+    if (!f.open()) {
+        MessageBox::show(this, QStringLiteral("Failed to create file!"),
+                         QStringLiteral("Fatal Error!"));
+        return false;
+    }
+    temp_ = f.fileName();
+    return true;
+}
+
+int ProductSheet::status() const
+{
+    return std::max(0, options_->currentRow());
+}
+
+bool ProductSheet::writeTemp()
+{
+    if (temp_.isEmpty())
+        return false;
+    PageFields f;
+    f.status = options_->currentRow();
+    f.price = price_->text().trimmed();
+    f.currency = f.price.isEmpty() ? 0 : currency_->currentIndex();
+    f.webSite = web_->text().trimmed();
+    f.title = title_->text();
+    f.text = text_->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+    f.email = email_->text();
+    f.picture = rec_.picture;
+    f.number = owner_.context().identity.number;
+    f.nickname = owner_.context().identity.nickname;
+    f.webSiteHost = owner_.context().webSiteHost;
+    // Written beside the temporary page first: a failure leaves the page as it was.
+    const QString next = temp_ + QStringLiteral(".new");
+    if (!writeProductPage(next, f) || (QFile::remove(temp_), !QFile::rename(next, temp_))) {
+        QFile::remove(next);
+        MessageBox::show(this, cannotWrite(temp_), QStringLiteral("Error!"));
+        return false;
+    }
+    owner_.previewFile(temp_);
+    return true;
+}
+
+void ProductSheet::edited(bool detailsField)
+{
+    if (loading_)
+        return;
+    if (detailsField && temp_.isEmpty())
+        return; // nothing composed yet
+    if (!temp_.isEmpty())
+        writeTemp();
+    if (!detailsField || !pageName_.isEmpty())
+        changed_ = true;
+    updatePageButtons();
+}
+
+void ProductSheet::updatePageButtons()
+{
+    pictureRemove_->setEnabled(!rec_.picture.isEmpty());
+    pageRemove_->setEnabled(!pageName_.isEmpty());
+    save_->setEnabled(!pageName_.isEmpty() && changed_);
+}
+
+void ProductSheet::showPageTab()
+{
+    if (tabs_->currentIndex() != 1) {
+        const QSignalBlocker block(tabs_);
+        tabs_->setCurrentIndex(1);
+    }
+    if (temp_.isEmpty()) {
+        if (!ensureTempPage())
+            return;
+        loading_ = true;
+        title_->setText(name_->text().trimmed());
+        text_->clear();
+        email_->clear();
+        loading_ = false;
+        rec_.picture.clear();
+        writeTemp();
+    } else {
+        owner_.previewFile(temp_);
+    }
+    updatePageButtons();
+    owner_.split()->collapseList();
+}
+
+void ProductSheet::showDetailsTab()
+{
+    if (tabs_->currentIndex() != 0) {
+        const QSignalBlocker block(tabs_);
+        tabs_->setCurrentIndex(0);
+    }
+    owner_.split()->restore();
+}
+
+QString ProductSheet::chooseFile(PickKind kind)
+{
+    const QString www = owner_.store().wwwDir();
+    PickUser user;
+    user.ask = [this](const QString& t, const QString& title) {
+        return MessageBox::show(this, t, title, box::YesNo | box::DefaultSecond) == box::IdYes;
+    };
+    user.tell = [this](const QString& t, const QString& title) {
+        MessageBox::show(this, t, title);
+    };
+    for (;;) {
+        QString path;
+        if (pickHook()) {
+            path = pickHook()(kind);
+        } else {
+            QFileDialog d(this, pickTitle(kind), www,
+                          kind == PickKind::Page
+                              ? QStringLiteral("Product pages (htm,html) (*.htm *.html)")
+                              : QStringLiteral("Picture files (jpg,gif) (*.jpg *.jpeg *.gif)"));
+            d.setOption(QFileDialog::DontUseNativeDialog);
+            d.setFileMode(QFileDialog::ExistingFile);
+            bool noted = false;
+            connect(&d, &QFileDialog::directoryEntered, this, [&](const QString& dir) {
+                if (!noted && QDir(dir) != QDir(www)) {
+                    noted = true;
+                    MessageBox::show(&d, pickFolderNote(), pickTitle(kind));
+                }
+            });
+            if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+                return {};
+            path = d.selectedFiles().front();
+        }
+        if (path.isEmpty())
+            return {};
+        if (auto name = acceptPickedFile(path, www, kind, user))
+            return *name;
+        if (pickHook())
+            return {}; // a scripted choice is not asked again
+    }
+}
+
+QString ProductSheet::chooseSaveName()
+{
+    const QString www = owner_.store().wwwDir();
+    PickUser user;
+    user.ask = [this](const QString& t, const QString& title) {
+        return MessageBox::show(this, t, title, box::YesNo | box::DefaultSecond) == box::IdYes;
+    };
+    user.tell = [this](const QString& t, const QString& title) {
+        MessageBox::show(this, t, title);
+    };
+    for (;;) {
+        QString path;
+        if (saveHook()) {
+            path = saveHook()();
+        } else {
+            QFileDialog d(this, QStringLiteral("Save Product Page"), www,
+                          QStringLiteral("Product pages (htm,html) (*.htm *.html)"));
+            d.setOption(QFileDialog::DontUseNativeDialog);
+            d.setAcceptMode(QFileDialog::AcceptSave);
+            // Extensions are decided below, not by the dialog.
+            d.setOption(QFileDialog::DontConfirmOverwrite);
+            bool noted = false;
+            connect(&d, &QFileDialog::directoryEntered, this, [&](const QString& dir) {
+                if (!noted && QDir(dir) != QDir(www)) {
+                    noted = true;
+                    MessageBox::show(&d, saveFolderNote(), QStringLiteral("Save Product Page"));
+                }
+            });
+            if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+                return {};
+            path = d.selectedFiles().front();
+        }
+        if (path.isEmpty())
+            return {};
+        if (auto name = acceptSaveName(path, www, user))
+            return *name;
+        if (saveHook())
+            return {};
+    }
+}
+
+bool ProductSheet::selectPicture()
+{
+    const QString name = chooseFile(PickKind::Picture);
+    if (name.isEmpty())
+        return false;
+    rec_.picture = name;
+    ensureTempPage();
+    writeTemp();
+    changed_ = true;
+    updatePageButtons();
+    return true;
+}
+
+void ProductSheet::removePicture()
+{
+    rec_.picture.clear();
+    writeTemp();
+    if (!pageName_.isEmpty())
+        changed_ = true;
+    updatePageButtons();
+}
+
+bool ProductSheet::askSave()
+{
+    if (MessageBox::show(this, QStringLiteral("Save the changes made to this page?"),
+                         QStringLiteral("Save Product Page"), box::YesNo) != box::IdYes)
+        return true;
+    return pageName_.isEmpty() ? saveAs() : save();
+}
+
+bool ProductSheet::selectPage()
+{
+    if (changed_ && !askSave())
+        return false;
+    const QString name = chooseFile(PickKind::Page);
+    if (name.isEmpty())
+        return false;
+    const QString path = owner_.store().wwwDir() + u'/' + name;
+    const QString ownPrice =
+        priceText(price_->text().trimmed(),
+                  price_->text().trimmed().isEmpty() ? 0 : currency_->currentIndex());
+    const PageRead read = readProductPage(path);
+    if (read.error != PageReadError::None) {
+        MessageBox::show(this, read.message(), QStringLiteral("Error!"));
+        return false;
+    }
+    const PageComparison cmp =
+        comparePage(read.content, email_->text(), status(), ownPrice, web_->text().trimmed());
+    pageName_ = name;
+    rec_.picture = cmp.picture;
+    loading_ = true;
+    title_->setText(read.content.title);
+    text_->setPlainText(read.content.text);
+    loading_ = false;
+    if (ensureTempPage())
+        copyKeepingTime(path, temp_);
+    changed_ = false;
+    if (cmp.mask) {
+        ConflictValues mine{status(), email_->text(), ownPrice, web_->text().trimmed()};
+        ConflictValues theirs{cmp.status, cmp.email, cmp.priceText, cmp.webSite};
+        const QPixmap pictures[4] = {owner_.skin().picture("Prod1"), owner_.skin().picture("Prod2"),
+                                     owner_.skin().picture("Prod3"),
+                                     owner_.skin().picture("Prod4")};
+        const int fromPage = ConflictDialog::choose(this, cmp.mask, mine, theirs, pictures);
+        loading_ = true;
+        if (fromPage & conflict::Status)
+            options_->setCurrentRow(cmp.status);
+        if (fromPage & conflict::Email)
+            email_->setText(cmp.email);
+        if (fromPage & conflict::Price) {
+            QString price;
+            int currency = 0;
+            if (splitPriceText(cmp.priceText, &price, &currency)) {
+                price_->setText(price);
+                if (currency > 0)
+                    currency_->setCurrentIndex(currency);
+            }
+        }
+        if (fromPage & conflict::WebSite)
+            web_->setText(cmp.webSite);
+        loading_ = false;
+        if ((cmp.mask & ~fromPage) != 0) {
+            // The product's own values stay: the page must follow them.
+            changed_ = true;
+            writeTemp();
+        }
+    } else {
+        email_->setText(read.content.email);
+    }
+    owner_.previewFile(temp_);
+    updatePageButtons();
+    return true;
+}
+
+void ProductSheet::removePage()
+{
+    const int answer = MessageBox::show(
+        this, QStringLiteral("Should program also delete the Product Page file from disk?"),
+        QStringLiteral("Remove Product Page"), box::YesNoCancel | box::DefaultSecond);
+    if (answer == box::IdCancel)
+        return;
+    if (answer == box::IdYes && !pageName_.isEmpty())
+        QFile::remove(owner_.store().wwwDir() + u'/' + pageName_);
+    pageName_.clear();
+    rec_.page.clear();
+    rec_.picture.clear();
+    loading_ = true;
+    title_->setText(name_->text().trimmed());
+    text_->clear();
+    email_->clear();
+    loading_ = false;
+    ensureTempPage();
+    writeTemp();
+    changed_ = false;
+    updatePageButtons();
+}
+
+bool ProductSheet::save()
+{
+    if (pageName_.isEmpty())
+        return saveAs();
+    if (temp_.isEmpty() && !(ensureTempPage() && writeTemp()))
+        return false;
+    const QString target = owner_.store().wwwDir() + u'/' + pageName_;
+    if (!copyKeepingTime(temp_, target)) {
+        MessageBox::show(this, cannotWrite(target), QStringLiteral("Error!"));
+        return false;
+    }
+    rec_.page = pageName_;
+    rec_.flags |= flag::PageChanged;
+    changed_ = false;
+    updatePageButtons();
+    return true;
+}
+
+bool ProductSheet::saveAs()
+{
+    const QString name = chooseSaveName();
+    if (name.isEmpty())
+        return false;
+    pageName_ = name;
+    return save();
+}
+
+void ProductSheet::importEmail()
+{
+    const auto id = readFile(owner_.store().wwwDir() + QStringLiteral("/Id.tvr"));
+    const QString email = id ? idFileEmail(*id) : QString();
+    if (email.isEmpty())
+        return;
+    email_->setText(email.left(50));
+    edited(false);
+}
+
+void ProductSheet::setCategory(int id)
+{
+    rec_.category = id;
+    category_->setText(QString::fromLatin1(func32_Get_FullName(func32_Get_IDToOrd(id))));
+    tree_->hide();
+    for (QWidget* w : underTree_)
+        w->show();
+}
+
+void ProductSheet::toggleTree()
+{
+    const bool show = tree_->isHidden();
+    for (QWidget* w : underTree_)
+        w->setVisible(!show);
+    tree_->setVisible(show);
+    if (show) {
+        const int ordinal = func32_Get_IDToOrd(rec_.category);
+        for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+            if ((*it)->data(0, Qt::UserRole).toInt() == ordinal) {
+                tree_->setCurrentItem(*it);
+                tree_->scrollToItem(*it);
+            }
+        }
+        tree_->setFocus();
+    }
+}
+
+void ProductSheet::pickLocation()
+{
+    const Location at = LocationsDialog::run(this, owner_.store(), {rec_.countryKey, rec_.cityId});
+    rec_.countryKey = at.countryKey;
+    rec_.cityId = at.cityId;
+    location_->setText(owner_.store().locations().text(at));
+}
+
+void ProductSheet::goWebSite()
+{
+    const QString site = web_->text().trimmed();
+    if (site.isEmpty())
+        return;
+    const qsizetype at = site.indexOf(QStringLiteral("http://"));
+    const QString address = at >= 0 ? site.mid(at) : QStringLiteral("http://") + site;
+    if (!QDesktopServices::openUrl(QUrl(address)))
+        MessageBox::show(this, QStringLiteral("Failed to launch web browser"), kEditorTitle);
+}
+
+void ProductSheet::confirm()
+{
+    if (changed_) {
+        if (!pageName_.isEmpty()) {
+            if (!save())
+                return;
+        } else if (!askSave()) {
+            return;
+        }
+    }
+    ProductRecord r = rec_;
+    r.name = name_->text().trimmed();
+    r.price = price_->text().trimmed();
+    r.webSite = web_->text().trimmed();
+    r.setStatus(status());
+    if (advertise_->isChecked())
+        r.flags |= flag::Advertised;
+    else
+        r.flags &= ~(flag::Advertised | flag::PublishBits);
+    r.currency = r.price.isEmpty() ? 0u : quint32(currency_->currentIndex());
+    r.page = QFileInfo::exists(owner_.store().wwwDir() + u'/' + pageName_) ? pageName_ : QString();
+    if (r.page.isEmpty())
+        r.picture.clear();
+    if (auto problem = owner_.store().commit(r, record_, &stored_)) {
+        MessageBox::show(this, problem->message, problem->title);
+        showDetailsTab();
+        switch (problem->field) {
+        case ProductField::Price:
+            price_->setFocus();
+            break;
+        case ProductField::WebSite:
+            web_->setFocus();
+            break;
+        default:
+            name_->setFocus();
+            break;
+        }
+        return;
+    }
+    accept();
+}
+
+} // namespace tv::editor

@@ -1,0 +1,246 @@
+#include "EditorStart.h"
+#include "EditorTestFixture.h"
+#include "ProductListView.h"
+#include "SplitPane.h"
+
+#include "tv/PageView.h"
+#include "tv/Winbus.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+
+namespace
+{
+
+using namespace tv::editor;
+using edtest::EditorFixture;
+
+class Window : public EditorFixture
+{
+protected:
+    QStringList names() const
+    {
+        QStringList out;
+        for (int i = 0; i < window->list()->topLevelItemCount(); ++i)
+            out << window->list()->topLevelItem(i)->text(NameCol);
+        return out;
+    }
+    void clickHeader(int column)
+    {
+        QHeaderView* h = window->list()->header();
+        const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2,
+                        h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+    }
+};
+
+TEST_F(Window, StartsSortedByNameWithTheFirstRowPreviewed)
+{
+    add("Radio");
+    ASSERT_TRUE(writePage(www("lamp.htm")));
+    tv::editor::ProductRecord r = store->newProduct();
+    r.name = "amp";
+    r.page = "lamp.htm";
+    ASSERT_FALSE(store->commit(r, -1));
+    add("Bike");
+    open();
+    EXPECT_EQ(names(), (QStringList{"amp", "Bike", "Radio"}));
+    EXPECT_EQ(window->previewedFile(), www("lamp.htm"));
+    EXPECT_EQ(window->statusText(), QStringLiteral(" 1 of 3 item(s) advertised"));
+}
+
+TEST_F(Window, SortsPricesNumericallyWithinACurrencyAndByCodeAcross)
+{
+    add("ten", "10");
+    add("nine fifty", "9.50");
+    add("letters", "abc");
+    add("euro", "50", 49);
+    add("thousand", "1,000");
+    open();
+    clickHeader(PriceCol);
+    EXPECT_EQ(names(), (QStringList{"euro", "letters", "nine fifty", "ten", "thousand"}));
+    clickHeader(PriceCol); // the same header again reverses
+    EXPECT_EQ(names(), (QStringList{"thousand", "ten", "nine fifty", "letters", "euro"}));
+    clickHeader(NameCol); // another header sorts ascending
+    EXPECT_EQ(names().front(), QStringLiteral("euro"));
+    EXPECT_EQ(window->list()->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(priceValue("1,234.5"), 1234.5);
+    EXPECT_EQ(priceValue("12a"), -1);
+}
+
+TEST_F(Window, DeletingTheLastRowSelectsTheOneBeforeAndDeletingAllShowsTheHomePage)
+{
+    add("a");
+    add("b");
+    add("c");
+    open();
+    window->list()->setCurrentItem(window->list()->topLevelItem(2));
+    answers = {box::IdYes};
+    window->deleteSelected();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Are you sure you want to delete \"c\"?"));
+    EXPECT_EQ(shown[0].kind, box::YesNo | box::DefaultSecond);
+    EXPECT_EQ(names(), (QStringList{"a", "b"}));
+    ASSERT_TRUE(window->list()->currentItem());
+    EXPECT_EQ(window->list()->currentItem()->text(NameCol), QStringLiteral("b"));
+
+    // No keeps the list.
+    window->list()->selectAll();
+    window->deleteSelected();
+    EXPECT_EQ(shown.back().text, QStringLiteral("Are you sure you want to delete 2 products?"));
+    EXPECT_EQ(store->list().count(), 2);
+
+    answers = {box::IdYes};
+    window->list()->selectAll();
+    window->deleteSelected();
+    EXPECT_EQ(store->list().count(), 0);
+    EXPECT_TRUE(window->previewedFile().endsWith("/MyPage.htm"));
+    EXPECT_TRUE(QFile::exists(www("MyPage.htm")));
+    EXPECT_EQ(window->statusText(), QStringLiteral(" 0 of 0 item(s) advertised"));
+    EXPECT_TRUE(store->list().dirty());
+}
+
+TEST_F(Window, TheTwentyFirstCheckBoxIsRefusedAndStaysClear)
+{
+    for (int i = 0; i < 21; ++i)
+        add(QStringLiteral("p%1").arg(i, 2, 10, QChar('0')), {}, 166, i < 20);
+    open();
+    QTreeWidgetItem* last = window->list()->itemOf(store->list().find("p20", 1));
+    ASSERT_TRUE(last);
+    last->setCheckState(StateCol, Qt::Checked); // what a click on the box does
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Sorry! but no more than 20 items may be advertised."));
+    EXPECT_EQ(shown[0].title, QStringLiteral("Product List Editor"));
+    last = window->list()->itemOf(store->list().find("p20", 1));
+    EXPECT_EQ(last->checkState(StateCol), Qt::Unchecked);
+    EXPECT_EQ(window->statusText(), QStringLiteral(" 20 of 21 item(s) advertised"));
+
+    // Un-advertising one then lets it through, and the colours follow the change bits.
+    window->list()->itemOf(store->list().find("p03", 1))->setCheckState(StateCol, Qt::Unchecked);
+    last = window->list()->itemOf(store->list().find("p20", 1));
+    last->setCheckState(StateCol, Qt::Checked);
+    last = window->list()->itemOf(store->list().find("p20", 1));
+    EXPECT_EQ(last->checkState(StateCol), Qt::Checked);
+    EXPECT_EQ(last->background(NameCol).color(), QColor(255, 225, 225));
+    EXPECT_EQ(last->foreground(NameCol).color(), QColor(128, 0, 0));
+}
+
+TEST_F(Window, QuitWithoutSynchronizingNoAndNoKeepsTheEditorOpen)
+{
+    add("a", {}, 166, true);
+    open();
+    int runs = 0;
+    window->setSyncHooks({[] { return std::optional<int>(4); }, [&runs] { ++runs; }});
+    answers = {box::IdNo, box::IdNo};
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(
+        shown[0].text,
+        QStringLiteral(
+            "Your Product List is NOT synchronized with Tovera!\nQuit without synchronizing?"));
+    EXPECT_EQ(shown[1].text, QStringLiteral("Start synchronization now?"));
+    EXPECT_EQ(runs, 0);
+
+    answers = {box::IdNo, box::IdYes};
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(runs, 1);
+
+    // Yes closes, writing a dirty list.
+    store->list().setDirty();
+    QFile::remove(store->praPath());
+    answers = {box::IdYes};
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(QFile::exists(store->praPath()));
+}
+
+TEST_F(Window, SynchronizeWithNothingToDoSaysSo)
+{
+    open();
+    window->runCommand(40004);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Nothing to Synchronize!"));
+    window->setSyncHooks({[] { return std::optional<int>(); }, {}});
+    window->runCommand(40004);
+    EXPECT_EQ(shown.back().title, QStringLiteral("Error!"));
+    EXPECT_TRUE(window->close()); // a failed plan does not keep the editor open
+}
+
+TEST_F(Window, DamagedListIsReportedAndWhatWasReadIsShown)
+{
+    ASSERT_TRUE(edtest::EditorFixture::writeFileForTest(
+        store->praPath(), "mira\r\n:2^Good^1^^0^^^^01/01/26^0^0#\r\nbroken\r\n"));
+    loaded = store->load("mira", 80, "Lyon");
+    open();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("An error occurred when reading data"));
+    EXPECT_EQ(shown[0].title, QStringLiteral("File Read Error"));
+    EXPECT_EQ(names(), QStringList{"Good"});
+}
+
+TEST_F(Window, LooksFinishedWithProductsAndThePreview)
+{
+    ASSERT_TRUE(writePage(www("lamp.htm")));
+    tv::editor::ProductRecord r = store->newProduct();
+    r.name = "Brass desk lamp";
+    r.price = "45";
+    r.page = "lamp.htm";
+    r.webSite = "www.example.org";
+    ASSERT_FALSE(store->commit(r, -1));
+    add("Road bike", "350", 49, true);
+    add("Old radio", "12.50");
+    open();
+    QSignalSpy loadedSpy(window->preview(), &tv::PageView::loadFinished);
+    window->previewRecord(store->list().find("Brass desk lamp", 1));
+    ASSERT_TRUE(loadedSpy.wait(5000));
+    QTest::qWait(50);
+    for (QWidget* w : std::initializer_list<QWidget*>{window->list(), window->preview()})
+        EXPECT_TRUE(inside(*window, w)) << w->objectName().toStdString();
+    const QRect listRect(window->list()->mapTo(window.get(), QPoint()), window->list()->size());
+    const QRect previewRect(window->preview()->mapTo(window.get(), QPoint()),
+                            window->preview()->size());
+    EXPECT_FALSE(listRect.intersects(previewRect));
+    // The split starts at one half; a double click on the bar brings it back there.
+    window->split()->setFraction(0.2);
+    QTest::mouseDClick(window->split()->handle(1), Qt::LeftButton);
+    EXPECT_NEAR(window->split()->sizes()[0], window->split()->height() / 2, 8);
+    auto* bar = window->findChild<QToolBar*>("toolbar");
+    ASSERT_TRUE(bar);
+    QStringList tips;
+    for (QAction* a : bar->actions())
+        if (!a->isSeparator())
+            tips << a->toolTip();
+    EXPECT_EQ(tips,
+              (QStringList{"Create a new product", "Modify product's properties",
+                           "Delete selected product(s)", "Synchronize your list with Tovera"}));
+    saveShot(*window, "editor-main.png");
+}
+
+TEST_F(Window, ASecondStartShowsTheFirstAndEnds)
+{
+    tv::WinbusEndpoint first(QString::fromLatin1(kWindowClass));
+    ASSERT_TRUE(first.listen());
+    QSignalSpy commands(&first, &tv::WinbusEndpoint::command);
+    int code = -1;
+    EXPECT_EQ(runEditor(&code), StartResult::SecondInstance);
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(commands.wait(3000));
+    EXPECT_EQ(commands.front().front().toInt(), kRaiseCommand);
+}
+
+TEST_F(Window, WithoutAnIdentityTheEditorSaysSoAndEnds)
+{
+    QFile::remove(tv::IdentityStore().filePath());
+    int code = -1;
+    EXPECT_EQ(runEditor(&code), StartResult::NoIdentity);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text,
+              QStringLiteral("You must first install main program in order to run the editor"));
+    EXPECT_EQ(shown[0].title, QStringLiteral("Error!"));
+    // Its window class is free again for the next start.
+    EXPECT_FALSE(tv::winbus::find(QString::fromLatin1(kWindowClass)));
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+#include "ConflictDialog.h"
+#include "EditorTestFixture.h"
+#include "LocationsDialog.h"
+#include "ProductListView.h"
+#include "SplitPane.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
+
+#include <Tv_Countries.h>
+
+namespace
+{
+
+using namespace tv::editor;
+using edtest::EditorFixture;
+
+class Sheet : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        ASSERT_TRUE(QDir().mkpath(root.path("elsewhere")));
+        // No dialog may wait for a user: conflicts keep the product's side unless a test says.
+        ConflictDialog::testHook() = [](int) { return 0; };
+        open();
+    }
+    void TearDown() override
+    {
+        ConflictDialog::testHook() = {};
+        EditorFixture::TearDown();
+    }
+};
+
+TEST_F(Sheet, APageFromAnotherFolderWithABlankIsCopiedAndReferredToByItsNewName)
+{
+    const QString source = root.path("elsewhere/brass lamp.htm");
+    ASSERT_TRUE(writePage(source));
+    ProductSheet::pickHook() = [&](PickKind) { return source; };
+    ProductSheet sheet(*window, -1);
+    sheet.nameEdit()->setText("Lamp");
+    sheet.priceEdit()->setText("45");
+    sheet.webEdit()->setText("www.example.org");
+    sheet.showPageTab();
+    sheet.emailEdit()->setText("mira@example.org");
+    ASSERT_TRUE(sheet.selectPage());
+    EXPECT_EQ(sheet.pageName(), QStringLiteral("brass_lamp.htm"));
+    EXPECT_TRUE(QFile::exists(www("brass_lamp.htm")));
+    EXPECT_EQ(sheet.titleEdit()->text(), QStringLiteral("Brass desk lamp"));
+    EXPECT_EQ(sheet.textEdit()->toPlainText(),
+              QStringLiteral("Solid brass, works fine.\nPick up in Lyon."));
+    EXPECT_FALSE(sheet.pageChanged());
+    EXPECT_TRUE(shown.empty()) << shown.front().text.toStdString();
+    sheet.confirm();
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(store->list().at(sheet.storedIndex()).page, QStringLiteral("brass_lamp.htm"));
+}
+
+TEST_F(Sheet, ATamperedPageIsRefusedAndThePreviousPageStays)
+{
+    const QString source = root.path("elsewhere/lamp.htm");
+    ASSERT_TRUE(writePage(source));
+    ASSERT_TRUE(QFile(source).open(QIODevice::ReadWrite));
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(QFileInfo(source).lastModified().addSecs(60),
+                      QFileDevice::FileModificationTime);
+    }
+    ProductSheet::pickHook() = [&](PickKind) { return source; };
+    ProductSheet sheet(*window, -1);
+    sheet.showPageTab();
+    EXPECT_FALSE(sheet.selectPage());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().text, QStringLiteral("Either this is not a valid Product Page file,\nor "
+                                                "it has been tampered with!"));
+    EXPECT_TRUE(sheet.pageName().isEmpty());
+    EXPECT_FALSE(QFile::exists(www("lamp.htm")));
+}
+
+TEST_F(Sheet, SaveAsAppendsHtmlAndRefusesMyPageInAnyCase)
+{
+    ProductSheet sheet(*window, -1);
+    sheet.nameEdit()->setText("Lamp");
+    sheet.showPageTab();
+    QString typed = www("MYPAGE.HTM");
+    ProductSheet::saveHook() = [&] { return typed; };
+    EXPECT_FALSE(sheet.saveAs());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.back().text.startsWith(
+        "The file \"MyPage.htm\" is meant to serve as your Homepage!"));
+    typed = www("lamp");
+    ASSERT_TRUE(sheet.saveAs());
+    EXPECT_EQ(sheet.pageName(), QStringLiteral("lamp.html"));
+    EXPECT_TRUE(checkPageFile(www("lamp.html"))); // saved with its trailer still valid
+    EXPECT_TRUE(sheet.working().flags & flag::PageChanged);
+}
+
+TEST_F(Sheet, NoToTheSaveQuestionGivesAProductWithoutAPage)
+{
+    ProductSheet sheet(*window, -1);
+    sheet.nameEdit()->setText("Lamp");
+    sheet.showPageTab();
+    EXPECT_TRUE(QFileInfo(sheet.tempPage()).fileName().startsWith("PE"));
+    EXPECT_EQ(window->previewedFile(), sheet.tempPage()); // the preview follows the composed page
+    EXPECT_LE(window->split()->sizes()[0], 1);            // the list shrinks for it
+    QTest::keyClicks(sheet.textEdit(), "Nearly new");
+    EXPECT_TRUE(sheet.pageChanged());
+    answers = {box::IdNo};
+    sheet.confirm();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Save the changes made to this page?"));
+    EXPECT_EQ(shown[0].title, QStringLiteral("Save Product Page"));
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    const ProductRecord& r = store->list().at(sheet.storedIndex());
+    EXPECT_EQ(r.name, QStringLiteral("Lamp"));
+    EXPECT_TRUE(r.page.isEmpty());
+    const QString temp = sheet.tempPage();
+    {
+        ProductSheet gone(*window, -1);
+    }
+    EXPECT_TRUE(QFile::exists(temp)); // the first sheet still lives
+}
+
+TEST_F(Sheet, TheConflictDialogCanTakeThePagesPrice)
+{
+    const QString source = www("lamp.htm");
+    ASSERT_TRUE(writePage(source, "12", 49));
+    int asked = -1;
+    ConflictDialog::testHook() = [&](int mask) {
+        asked = mask;
+        return conflict::Price;
+    };
+    ProductSheet::pickHook() = [&](PickKind) { return source; };
+    ProductSheet sheet(*window, -1);
+    sheet.nameEdit()->setText("Lamp");
+    sheet.priceEdit()->setText("9.50");
+    sheet.webEdit()->setText("www.other.org");
+    sheet.showPageTab();
+    sheet.emailEdit()->setText("mira@example.org");
+    ASSERT_TRUE(sheet.selectPage());
+    EXPECT_EQ(asked, conflict::Price | conflict::WebSite);
+    EXPECT_EQ(sheet.priceEdit()->text(), QStringLiteral("12"));
+    EXPECT_EQ(sheet.currencyBox()->currentText(), QString::fromLatin1(func32_Get_MoneyName(49)));
+    EXPECT_EQ(sheet.webEdit()->text(), QStringLiteral("www.other.org"));
+    // The product's web site was kept, so the page must change to follow it.
+    EXPECT_TRUE(sheet.pageChanged());
+}
+
+TEST_F(Sheet, ValidationKeepsTheSheetOpenOnTheDetails)
+{
+    add("Lamp");
+    ProductSheet sheet(*window, -1);
+    sheet.nameEdit()->setText("LAMP");
+    sheet.showPageTab();
+    sheet.confirm();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().title, QStringLiteral("Duplicate Product Error"));
+    EXPECT_NE(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(sheet.tabs()->currentIndex(), 0);
+}
+
+TEST_F(Sheet, AnExistingProductWithAMissingPageLosesIt)
+{
+    tv::editor::ProductRecord r = store->newProduct();
+    r.name = "Lamp";
+    r.page = "gone.htm";
+    r.picture = "gone.jpg";
+    int at = -1;
+    ASSERT_FALSE(store->commit(r, -1, &at));
+    ProductSheet sheet(*window, at);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text,
+              QStringLiteral("Product's Page file not found!\nRemoving from product."));
+    EXPECT_TRUE(sheet.working().page.isEmpty());
+    EXPECT_TRUE(sheet.working().picture.isEmpty());
+}
+
+TEST_F(Sheet, BothTabsAndTheLocationsDialogLookFinished)
+{
+    ASSERT_TRUE(writePage(www("lamp.htm")));
+    tv::editor::ProductRecord r = store->newProduct();
+    r.name = "Brass desk lamp";
+    r.price = "45";
+    r.page = "lamp.htm";
+    r.webSite = "www.example.org";
+    int at = -1;
+    ASSERT_FALSE(store->commit(r, -1, &at));
+    ProductSheet sheet(*window, at);
+    sheet.show();
+    QTest::qWait(50);
+    for (QWidget* w : std::initializer_list<QWidget*>{sheet.nameEdit(), sheet.priceEdit(),
+                                                      sheet.currencyBox(), sheet.webEdit(),
+                                                      sheet.optionsList(), sheet.advertiseBox()})
+        EXPECT_TRUE(inside(sheet, w)) << w->objectName().toStdString();
+    EXPECT_EQ(sheet.advertiseBox()->text(), QStringLiteral("Advertise this item."));
+    saveShot(sheet, "editor-sheet-details.png");
+    sheet.showPageTab();
+    QTest::qWait(50);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{sheet.titleEdit(), sheet.textEdit(), sheet.emailEdit()})
+        EXPECT_TRUE(inside(sheet, w)) << w->objectName().toStdString();
+    saveShot(sheet, "editor-sheet-page.png");
+
+    ASSERT_TRUE(store->locations().addCity(0, *store->newCityId(0), "Nice"));
+    LocationsDialog d(window.get(), *store, {0, 0});
+    d.show();
+    QTest::qWait(50);
+    EXPECT_EQ(d.countriesList()->count(), 1);
+    EXPECT_EQ(d.citiesList()->count(), 2);
+    EXPECT_TRUE(d.countriesList()->item(0)->font().bold()); // the default country
+    EXPECT_TRUE(inside(d, d.countriesList()));
+    EXPECT_TRUE(inside(d, d.citiesList()));
+    saveShot(d, "editor-locations.png");
+}
+
+TEST_F(Sheet, LocationsDialogAddsRenamesRefusesAndPicks)
+{
+    LocationsDialog d(window.get(), *store, {0, 0});
+    d.addCountries({12});
+    ASSERT_EQ(d.countriesList()->count(), 2);
+    EXPECT_EQ(d.countriesList()->currentItem()->text(),
+              QString::fromLatin1(func32_Get_CountrName(12)));
+    d.startAddCity();
+    EXPECT_TRUE(d.finishCityEdit("  Ghent "));
+    d.startAddCity();
+    EXPECT_FALSE(d.finishCityEdit("GHENT")); // another city in other case
+    EXPECT_EQ(shown.back().text, QStringLiteral("City already exists!"));
+    EXPECT_TRUE(d.finishCityEdit("New City")); // cancels the new row
+    EXPECT_EQ(d.citiesList()->count(), 1);
+    d.citiesList()->setCurrentRow(0);
+    d.pick();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(store->locations().text(d.location()),
+              "Ghent, " + QString::fromLatin1(func32_Get_CountrName(12)));
+    EXPECT_TRUE(d.changed());
+}
+
+} // namespace
