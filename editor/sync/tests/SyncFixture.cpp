@@ -1,5 +1,7 @@
 #include "SyncFixture.h"
 
+#include "SyncCommand.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -75,9 +77,7 @@ ProductRecord& SyncServiceTest::at(const QString& name)
 
 int SyncServiceTest::planSteps()
 {
-    const SyncPlan plan = SyncPlan::make(store);
-    clearSyncMarks(store);
-    return plan.ok ? plan.steps() : -1;
+    return syncSteps(store).value_or(-1);
 }
 
 RunResult SyncServiceTest::sync(std::function<void(SyncSession&, const QString&)> onText)

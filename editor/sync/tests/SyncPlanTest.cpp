@@ -2,6 +2,7 @@
 
 #include "SyncPlan.h"
 #include "ProductStore.h"
+#include "SyncCommand.h"
 #include "TestRoot.h"
 
 #include <QFile>
@@ -119,6 +120,20 @@ TEST_F(SyncPlanTest, AnUnreadablePageFailsThePlanAndClearsTheMarks)
     const SyncPlan plan = SyncPlan::make(store);
     EXPECT_FALSE(plan.ok);
     EXPECT_EQ(store.publishedLog().records[0].flags & flag::ChangeBits, 0u);
+}
+
+// The Synchronize command and the closing check count the steps without marking the logs.
+TEST_F(SyncPlanTest, CountingTheStepsLeavesNoMarks)
+{
+    ASSERT_TRUE(file("p.htm"));
+    published(product("Gone", flag::Advertised, "p.htm"));
+    store.list().add(product("New", flag::Advertised | flag::RecordChanged));
+    EXPECT_EQ(syncSteps(store), std::optional<int>(1 + 1 + 1 + 3));
+    EXPECT_EQ(store.publishedLog().records[0].flags & flag::ChangeBits, 0u);
+    EXPECT_EQ(store.filesLog().entries[0].mark, mark::Unused);
+
+    store.list().add(product("Broken", flag::Advertised | flag::PageChanged, "missing.htm"));
+    EXPECT_EQ(syncSteps(store), std::nullopt);
 }
 
 } // namespace
