@@ -1,6 +1,7 @@
 // Tovera: the main client.
 
 #include "MainWindow.h"
+#include "tv/Display.h"
 #include "tv/Identity.h"
 #include "tv/InstallRoot.h"
 #include "tv/Launcher.h"
@@ -14,6 +15,8 @@
 
 int main(int argc, char** argv)
 {
+    if (!tv::requireDisplay("Tovera"))
+        return 1;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovera"));
 
