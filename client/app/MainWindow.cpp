@@ -394,7 +394,7 @@ void MainWindow::layoutAll()
     changeCategory_->setGeometry(105, 5, 90, 20);
     const int hintX = online ? 200 : 105;
     const int hintShort = online ? 240 : 145;
-    hint_->setGeometry(hintX, 8, std::max(0, w - hintShort - hintX + 105), 15);
+    hint_->setGeometry(hintX, 8, std::max(0, w - hintShort - hintX), 15);
     busy_->setGeometry(w - 55, 2, 25, 25);
     optionsSpot_->setGeometry(w - 30, 2, 25, 24);
     layoutLeftColumn();

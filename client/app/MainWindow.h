@@ -102,6 +102,7 @@ public:
     // one runs or once the window is ending.
     void startMessageCheck();
     bool messageCheckRunning() const;
+    tv::FtpJob* messageCheck() const { return messageCheck_; }
     // Places the main, visitors and categories windows (command 160; at start-up without
     // the browser).
     void arrangeWindows(bool withBrowser);

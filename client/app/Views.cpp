@@ -446,6 +446,8 @@ ProductsView::ProductsView(ViewContext context, QWidget* parent)
     setHeaderLabels({QStringLiteral("Status"), QStringLiteral("Product"), QStringLiteral("Owner"),
                      QStringLiteral("Price"), QStringLiteral("D/M/Y"), QStringLiteral("Country"),
                      QStringLiteral("City")});
+    // a click on a column's header opens its sort popup
+    header()->setSectionsClickable(true);
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(1, QHeaderView::Stretch);
     const int avg = fontMetrics().averageCharWidth();

@@ -219,16 +219,25 @@ TEST(Background, OfflineTickOnlyRefreshesTheTitleOnlineTickRunsTheNotice)
             s->disconnectFromHost();
         });
     });
+    QTcpServer ftp; // an FTP host that hangs up at once: the message check finds nothing
+    ASSERT_TRUE(ftp.listen(QHostAddress::LocalHost));
+    int checks = 0;
+    QObject::connect(&ftp, &QTcpServer::newConnection, [&] {
+        ++checks;
+        ftp.nextPendingConnection()->abort();
+    });
     tvtest::FakeService svc;
     tv::ServiceSettings settings = svc.settings();
     settings.noticeHost = "127.0.0.1";
     settings.noticePort = notice.serverPort();
     settings.ftpHost = "127.0.0.1";
-    settings.ftpPort = 9; // nothing there: the message check finds nothing
+    settings.ftpPort = ftp.serverPort();
+    ASSERT_TRUE(settings.save()); // the FTP library reads the install root's settings
     MainWindow window(tv::Identity{"5120", "Dan", "12", "Haifa"}, settings, tv::Skin());
     window.noticeTick();
     QTest::qWait(300);
     EXPECT_EQ(connections, 0);
+    EXPECT_EQ(checks, 0);
     EXPECT_EQ(window.windowTitle(), " Tovera 2001     (My Tovlet Number: 5120)");
 
     window.session().chooseCategory(31);
@@ -243,6 +252,11 @@ TEST(Background, OfflineTickOnlyRefreshesTheTitleOnlineTickRunsTheNotice)
         << titles.join('|').toStdString();
     EXPECT_EQ(connections, 1);
     EXPECT_EQ(titles, (QStringList{"Hi", " ", "Hi", " ", "Hi", "i", plain}));
+    // the notice over, the offline messages are checked once, and nothing waits
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return checks == 1 && !window.messageCheckRunning(); }, kWait));
+    EXPECT_FALSE(window.newMessage());
+    EXPECT_EQ(window.windowTitle(), plain);
 }
 
 TEST_F(EndToEnd, WaitingMessageMarksTheTitleUntilMessagesIsPressed)

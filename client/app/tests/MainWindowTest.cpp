@@ -1,20 +1,25 @@
 #include "MainWindow.h"
 #include "FakeService.h"
+#include "LayoutCheck.h"
 #include "QtPrinters.h"
 #include "SmallWindows.h"
 #include "TestRoot.h"
 #include "Tv_Category.h"
 #include "Views.h"
 #include "VisitorsWindow.h"
+#include "tv/FtpJob.h"
 #include "tv/TextFile.h"
 #include "tv/Winbus.h"
 #include <QScreen>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tv::client;
@@ -116,9 +121,47 @@ TEST_F(MainFixture, GroupsOpenAndCloseAndCommandsArriveOverWinbus)
 
 TEST_F(MainFixture, NewMessageTitleClearedByMessages)
 {
+    // the check's answer "a message waits" raises the flag and marks the title
+    emit window->messageCheck()->finished(1);
+    ASSERT_TRUE(window->newMessage());
+    EXPECT_EQ(window->windowTitle(),
+              " Tovera 2001     (My Tovlet Number: 5120)      ** New Message **");
     // the messages center: not installed in a test root, so starting it fails silently
     window->command(cmd::Messages);
+    EXPECT_FALSE(window->newMessage());
     EXPECT_EQ(window->windowTitle(), " Tovera 2001     (My Tovlet Number: 5120)");
+}
+
+// The He file's help flag: a missing file is a first run (on, and written so), a file that
+// cannot be written counts as on and nothing is written.
+TEST(HeFile, FlagFromTheFile)
+{
+    struct Row {
+        const char* why;
+        std::optional<QByteArray> content; // none: no file
+        bool dataIsAFile;
+        bool flag;
+        std::optional<QByteArray> after;
+    };
+    const Row rows[] = {
+        {"first run", std::nullopt, false, true, QByteArray("1\r\n")},
+        {"guide turned off", QByteArray("0\r\n"), false, false, QByteArray("0\r\n")},
+        {"guide on", QByteArray("1\r\n"), false, true, QByteArray("1\r\n")},
+        {"unwritable", std::nullopt, true, true, std::nullopt},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        tvtest::TestRoot root;
+        const QString he = root.path("Data/He.tvr");
+        if (r.dataIsAFile) {
+            QDir(root.path("Data")).removeRecursively();
+            tv::writeBinaryFile(root.path("Data"), "a file where the folder should be");
+        }
+        if (r.content)
+            tv::writeBinaryFile(he, *r.content);
+        EXPECT_EQ(MainWindow::readHeFlag(true), r.flag);
+        EXPECT_EQ(tv::readFile(he), r.after);
+    }
 }
 
 TEST(HeFile, FirstRunCreatesItAndHelpWritesTheFlag)
@@ -133,6 +176,39 @@ TEST(HeFile, FirstRunCreatesItAndHelpWritesTheFlag)
     help.ok();
     EXPECT_EQ(*tv::readFile(he), QByteArray("0\r\n"));
     EXPECT_FALSE(MainWindow::readHeFlag(true));
+}
+
+// The products view sorts by its own rules when its price header is clicked: numbers by
+// value within one currency, other prices as text after them.
+TEST_F(MainFixture, ProductsViewSortsPricesByValueWhenTheHeaderIsClicked)
+{
+    const QByteArray lines = "77^7^2^Eve^Lamp^12^Haifa^1,200.00^3^x^10.0.0.5^NONE??1/1/01^!\r\n"
+                             "78^7^3^Bob^Bike^12^Haifa^950^3^x^10.0.0.6^NONE??1/1/01^!\r\n"
+                             "79^7^4^Ann^Desk^12^Haifa^ask^3^x^10.0.0.7^NONE??1/1/01^!\r\n"
+                             "80^7^5^Cid^Sofa^12^Haifa^80.5^3^x^10.0.0.8^NONE??1/1/01^!\r\n";
+    window->session().products().assign(parseProductListFile(lines));
+    ProductsView* view = window->productsView();
+    view->fill();
+    // a click on the price header opens the sort popup; the user picks one of its items
+    const auto sortByPrice = [&](int downs) {
+        QTimer::singleShot(100, [downs] {
+            QWidget* menu = QApplication::activePopupWidget();
+            ASSERT_TRUE(menu);
+            for (int i = 0; i < downs; ++i)
+                QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QHeaderView* header = view->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(3) + header->sectionSize(3) / 2,
+                                 header->height() / 2));
+        QStringList names;
+        for (int i = 0; i < view->topLevelItemCount(); ++i)
+            names << view->topLevelItem(i)->text(1);
+        return names;
+    };
+    EXPECT_EQ(sortByPrice(1), (QStringList{"Sofa", "Bike", "Lamp", "Desk"})); // " Ascending"
+    EXPECT_EQ(sortByPrice(2), (QStringList{"Desk", "Lamp", "Bike", "Sofa"})); // " Descending"
 }
 
 TEST(ProductSort, PriceByValueWithinACurrencyElseText)
@@ -203,6 +279,7 @@ TEST_F(MainFixture, PictureOfTheMainWindow)
     EXPECT_EQ(shot.size(), QSize(900, 560));
     QDir().mkpath(TOVERA_TEST_ROOT "/../screenshots");
     shot.save(TOVERA_TEST_ROOT "/../screenshots/main-window.png");
+    EXPECT_EQ(tvtest::layoutProblems(&w), QStringList());
 }
 
 } // namespace

@@ -33,7 +33,8 @@ struct Startup : ::testing::Test {
     void SetUp() override
     {
         if (!QFile::exists(tovera()))
-            GTEST_SKIP() << "Tovera is not installed in the test root";
+            FAIL() << "Tovera is not installed in the test root (scripts/build installs it "
+                      "before the tests run)";
         // a service nobody runs: every exchange fails quietly
         tv::writeTextFile(root.path("Data/Service.ini"),
                           "[Net]\nBindAddress=127.230.0.1\n[Hosts]\nPresence=127.230.0.2\n"

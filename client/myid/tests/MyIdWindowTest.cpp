@@ -1,4 +1,5 @@
 #include "MyIdWindow.h"
+#include "LayoutCheck.h"
 #include "QtPrinters.h"
 #include "TestRoot.h"
 #include "tv/TextFile.h"
@@ -185,6 +186,7 @@ TEST_F(MyIdWindowTest, Screenshot)
     const QString dir = QStringLiteral(TOVERA_TEST_ROOT "/../shots");
     QDir().mkpath(dir);
     EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/myid.png")));
+    EXPECT_EQ(tvtest::layoutProblems(window.get()), QStringList());
 }
 
 } // namespace

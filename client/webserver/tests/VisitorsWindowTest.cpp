@@ -1,4 +1,5 @@
 #include "VisitorsWindow.h"
+#include "LayoutCheck.h"
 #include "WebFixture.h"
 
 #include <QCloseEvent>
@@ -197,11 +198,14 @@ TEST_F(VisitorsWindowTest, Screenshots)
     QDir().mkpath(dir);
     window->show();
     EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/visitors-id.png")));
+    EXPECT_EQ(tvtest::layoutProblems(window.get()), QStringList());
     window->command(visitorscmd::PagesTab);
     EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/visitors-pages.png")));
+    EXPECT_EQ(tvtest::layoutProblems(window.get()), QStringList());
     window->resize(360, 300);
     window->command(visitorscmd::Pin);
     EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/visitors-large.png")));
+    EXPECT_EQ(tvtest::layoutProblems(window.get()), QStringList());
 }
 
 } // namespace

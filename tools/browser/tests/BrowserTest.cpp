@@ -260,7 +260,8 @@ protected:
     {
         const QString program = tvtest::installedRoot() + QStringLiteral("/Tv_Browser");
         if (!QFile::exists(program))
-            GTEST_SKIP() << "Tv_Browser is not installed in " << program.toStdString();
+            FAIL() << "Tv_Browser is not installed in " << program.toStdString()
+                   << " (scripts/build installs it before the tests run)";
         proc.setProcessChannelMode(QProcess::ForwardedChannels);
         proc.start(program, {});
         ASSERT_TRUE(proc.waitForStarted(10000));

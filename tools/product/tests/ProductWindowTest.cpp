@@ -263,7 +263,8 @@ protected:
     {
         program = tvtest::installedRoot() + QStringLiteral("/Tv_Product");
         if (!QFile::exists(program))
-            GTEST_SKIP() << "Tv_Product is not installed in " << program.toStdString();
+            FAIL() << "Tv_Product is not installed in " << program.toStdString()
+                   << " (scripts/build installs it before the tests run)";
         proc.setProcessChannelMode(QProcess::ForwardedChannels);
     }
     void TearDown() override

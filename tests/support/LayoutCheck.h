@@ -1,0 +1,19 @@
+#pragma once
+// What a broken layout shows in a window's picture, found from its widgets: a control that
+// reaches outside its parent, visible controls of one parent lying over each other, and a
+// caption wider than the control that shows it.
+
+#include <QStringList>
+
+class QWidget;
+
+namespace tvtest
+{
+
+// One line per fault found among the visible descendants of `window` (empty when none).
+// Controls that lie wholly inside another control's area count as drawn on it.
+// Widgets whose object names are in `mayOverlap` are left out of the overlap check (a
+// picture drawn under other controls, say).
+QStringList layoutProblems(const QWidget* window, const QStringList& mayOverlap = {});
+
+} // namespace tvtest
