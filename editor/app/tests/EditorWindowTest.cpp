@@ -7,6 +7,7 @@
 #include "tv/Winbus.h"
 
 #include <QHeaderView>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -75,16 +76,24 @@ TEST_F(Window, DeletingTheLastRowSelectsTheOneBeforeAndDeletingAllShowsTheHomePa
     add("a");
     add("b");
     add("c");
+    add("d");
     open();
-    window->list()->setCurrentItem(window->list()->topLevelItem(2));
+    // A middle row: the row that moves into its place is selected.
+    window->list()->setCurrentItem(window->list()->topLevelItem(1));
     answers = {box::IdYes};
     window->deleteSelected();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, QStringLiteral("Are you sure you want to delete \"c\"?"));
+    EXPECT_EQ(shown[0].text, QStringLiteral("Are you sure you want to delete \"b\"?"));
     EXPECT_EQ(shown[0].kind, box::YesNo | box::DefaultSecond);
-    EXPECT_EQ(names(), (QStringList{"a", "b"}));
     ASSERT_TRUE(window->list()->currentItem());
-    EXPECT_EQ(window->list()->currentItem()->text(NameCol), QStringLiteral("b"));
+    EXPECT_EQ(window->list()->currentItem()->text(NameCol), QStringLiteral("c"));
+    // The last row: the one before it.
+    window->list()->setCurrentItem(window->list()->topLevelItem(2));
+    answers = {box::IdYes};
+    window->deleteSelected();
+    EXPECT_EQ(names(), (QStringList{"a", "c"}));
+    ASSERT_TRUE(window->list()->currentItem());
+    EXPECT_EQ(window->list()->currentItem()->text(NameCol), QStringLiteral("c"));
 
     // No keeps the list.
     window->list()->selectAll();
@@ -241,6 +250,25 @@ TEST_F(Window, WithoutAnIdentityTheEditorSaysSoAndEnds)
     EXPECT_EQ(shown[0].title, QStringLiteral("Error!"));
     // Its window class is free again for the next start.
     EXPECT_FALSE(tv::winbus::find(QString::fromLatin1(kWindowClass)));
+}
+
+TEST_F(Window, TheProgramStartedTwiceKeepsOneWindowAndClosesOnRequest)
+{
+    add("Lamp");
+    QProcess first, second;
+    first.start(QStringLiteral(TV_EDITOR_EXE), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(tv::winbus::waitForWindow(QString::fromLatin1(kWindowClass), 20000));
+    second.start(QStringLiteral(TV_EDITOR_EXE), {});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(tv::winbus::find(QString::fromLatin1(kWindowClass)));
+    // Nothing to synchronise: a close request ends it.
+    ASSERT_TRUE(tv::winbus::postClose(QString::fromLatin1(kWindowClass)));
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(tv::wwwDir() + "/MyPage.htm")); // the empty preview was written
 }
 
 } // namespace

@@ -7,9 +7,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 
@@ -241,6 +243,30 @@ TEST_F(Sheet, LocationsDialogAddsRenamesRefusesAndPicks)
     EXPECT_EQ(store->locations().text(d.location()),
               "Ghent, " + QString::fromLatin1(func32_Get_CountrName(12)));
     EXPECT_TRUE(d.changed());
+}
+
+TEST_F(Sheet, TheSheetOverTheMainWindowOnTheScreen)
+{
+    // Under a display server (xvfb-run with QT_QPA_PLATFORM=xcb) this is the picture of both
+    // top-level windows as the user sees them; offscreen it still checks the placement.
+    add("Road bike", "350", 49, true);
+    window->list()->fill();
+    window->refreshStatus();
+    window->move(0, 0);
+    ProductSheet sheet(*window, -1);
+    sheet.nameEdit()->setText("Brass desk lamp");
+    sheet.show();
+    sheet.move(window->width() / 3, 80);
+    sheet.showPageTab();
+    QTest::qWait(300);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(window->previewedFile(), sheet.tempPage());
+    if (QGuiApplication::platformName() == u"xcb") {
+        QDir().mkpath(QStringLiteral(TV_SHOTS_DIR));
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QStringLiteral(TV_SHOTS_DIR "/editor-screen.png"));
+    }
 }
 
 } // namespace
