@@ -35,7 +35,7 @@ Scope::~Scope()
     qputenv("XDG_CONFIG_HOME", oldConfig_);
 }
 
-VoiceUser::VoiceUser(int host, bool startWindow)
+VoiceUser::VoiceUser(int host, Sound sound)
     : address_(testAddress(host)),
       skin_(tv::Skin::loadFrom(
           tvtest::installedRoot() + "/Tv_Skin.rcc",
@@ -49,9 +49,8 @@ VoiceUser::VoiceUser(int host, bool startWindow)
     tv::ServiceSettings settings;
     settings.bindAddress = address_;
     settings.save();
-    devices_ = tv::AudioDevices::fileBacked(dir_.path() + "/Sound");
-    if (!startWindow)
-        return;
+    devices_ = sound == Sound::Qt ? tv::AudioDevices::qtMultimedia()
+                                  : tv::AudioDevices::fileBacked(dir_.path() + "/Sound");
     window_ = std::make_unique<tv::voice::VoiceWindow>(*devices_, QHostAddress(address_), skin_);
     const auto started = window_->start();
     if (started != tv::voice::VoiceWindow::Start::Ok)

@@ -31,8 +31,10 @@ private:
 class VoiceUser
 {
 public:
+    enum class Sound { File, Qt };
     // `host` is the last byte of this user's address in the test's own 127.x.y.0/24.
-    explicit VoiceUser(int host, bool startWindow = true);
+    // Sound::Qt uses the machine's devices through Qt Multimedia instead of files.
+    explicit VoiceUser(int host, Sound sound = Sound::File);
     ~VoiceUser();
 
     QString address() const { return address_; }
