@@ -36,7 +36,6 @@ Graph1Window::Graph1Window(const GraphStart& start, VisitLog log, const Skin& sk
     menu_ = new VisitorMenu(skin, this);
     fillList();
     redrawGraph();
-    resize(600, 400);
 }
 
 Selection Graph1Window::selection() const

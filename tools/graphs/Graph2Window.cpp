@@ -66,7 +66,6 @@ Graph2Window::Graph2Window(const GraphStart& start, VisitLog log, const Skin& sk
     pages_->setRows(countCells(pageRows_));
     visitors_->setRows(countCells(visitorRows_));
     redrawGraph();
-    resize(600, 414);
 }
 
 void Graph2Window::clickPage(int row)

@@ -4,8 +4,10 @@
 
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -104,6 +106,9 @@ GraphWindow::GraphWindow(const GraphStart& start, VisitLog log, const Skin& skin
     }
     showRange();
     resize(size);
+    // Centred on the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 FlatButton* GraphWindow::button(Command c) const

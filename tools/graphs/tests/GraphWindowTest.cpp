@@ -10,9 +10,11 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -161,6 +163,9 @@ TEST_F(GraphWindowTest, Graph1StartsOverTheWholeLog)
     auto w = graph1(kIdLog);
     EXPECT_EQ(w->windowTitle(), u" ID Visitors Statistics");
     EXPECT_EQ(w->size(), QSize(600, 400));
+    const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+    // Centred, give or take the frame.
+    EXPECT_LE((w->geometry().center() - middle).manhattanLength(), 6);
     EXPECT_EQ(w->startPicker()->date(), date(5, 3, 2009));
     EXPECT_EQ(w->endPicker()->date(), date(2, 6, 2009));
     EXPECT_EQ(w->intervalField()->text(), u"89 days");
