@@ -2,6 +2,7 @@
 
 #include "EditorWindow.h"
 #include "MessageBox.h"
+#include "SyncDialog.h"
 
 #include "tv/Identity.h"
 #include "tv/InstallRoot.h"
@@ -45,6 +46,11 @@ StartResult runEditor(int* exitCode)
         store.load(identity->nickname, identity->country.toInt(), identity->city);
     EditorContext context{*identity, ServiceSettings::load().webSiteHost};
     EditorWindow window(store, context, skin);
+    const SyncCommands sync = syncCommands(&window, store, syncSettingsFor(*identity),
+                                           [&window](const QString& text, const QString& title) {
+                                               MessageBox::show(&window, text, title);
+                                           });
+    window.setSyncHooks({sync.plan, sync.run});
     QObject::connect(&endpoint, &WinbusEndpoint::command, &window, [&window](int id) {
         if (id == kRaiseCommand) {
             if (window.isMinimized())

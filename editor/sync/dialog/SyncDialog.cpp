@@ -160,3 +160,29 @@ void SyncDialog::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace tv::editor
+
+namespace tv::editor
+{
+
+SyncCommands syncCommands(QWidget* window, ProductStore& store, SyncSettings settings,
+                          SyncDialog::Notify notify)
+{
+    SyncCommands c;
+    c.plan = [&store] { return syncSteps(store); };
+    c.run = [window, &store, settings = std::move(settings), notify = std::move(notify)] {
+        const SyncPlan plan = SyncPlan::make(store);
+        if (!plan.ok || plan.steps() == 0) {
+            clearSyncMarks(store);
+            if (!plan.ok && notify)
+                notify(QStringLiteral("An error occured while initializing synchronization "
+                                      "process"),
+                       QStringLiteral("Error!"));
+            return;
+        }
+        SyncDialog dialog(store, plan, settings, window, notify);
+        dialog.run();
+    };
+    return c;
+}
+
+} // namespace tv::editor

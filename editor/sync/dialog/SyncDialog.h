@@ -4,6 +4,7 @@
 // synchronisation session and closes when the run ends; after a failed run the button turns
 // into "OK" and the status shows the error in red until the user presses it.
 
+#include "SyncCommand.h"
 #include "SyncSession.h"
 
 #include <QDialog>
@@ -65,5 +66,19 @@ private:
     bool failed_ = false;
     bool closing_ = false;
 };
+
+} // namespace tv::editor
+
+namespace tv::editor
+{
+
+// The two things the editor window asks of the synchronisation: the steps a run would take
+// (nullopt when planning fails), and a run in the modal dialog over `window`.
+struct SyncCommands {
+    std::function<std::optional<int>()> plan;
+    std::function<void()> run;
+};
+SyncCommands syncCommands(QWidget* window, ProductStore& store, SyncSettings settings,
+                          SyncDialog::Notify notify);
 
 } // namespace tv::editor
