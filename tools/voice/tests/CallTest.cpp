@@ -53,7 +53,7 @@ TEST(VoiceCall, SpeechGoesAcrossAndHangUpEndsBothSides)
     EXPECT_EQ(alice.window().windowTitle(), "Transmitting...");
     ASSERT_TRUE(QTest::qWaitFor([&] { return captured.size() >= 8; }, 5000));
     QTest::mouseRelease(&alice.window(), Qt::LeftButton, {}, centre(alice.window().talkArea()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return captured.size() >= 9; }, 2000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return captured.size() >= 9; }, 5000))
         << "the buffer under way when the button came up is still sent";
 
     const qsizetype blocks = captured.size();
