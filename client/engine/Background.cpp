@@ -62,8 +62,10 @@ void NoticeFetch::start()
             finish(false);
             return;
         }
-        connect(s, &QTcpSocket::connected, this,
-                [this] { socket_->write(QByteArrayLiteral("GET Ms.txt \r\n")); });
+        connect(s, &QTcpSocket::connected, this, [this] {
+            connected_ = true;
+            socket_->write(QByteArrayLiteral("GET Ms.txt \r\n"));
+        });
         connect(s, &QTcpSocket::readyRead, this, [this] {
             // keep reading so the host can finish, but hold only what is kept
             const QByteArray chunk = socket_->readAll();
@@ -85,6 +87,8 @@ void NoticeFetch::finish(bool ok)
         return;
     done_ = true;
     timer_.stop();
+    // what arrived before a receive error or a silent spell is still the notice
+    ok = ok || connected_;
     if (QTcpSocket* s = socket_) {
         if (ok)
             text_ += s->readAll().left(std::max<qsizetype>(0, kNoticeMax - text_.size()));

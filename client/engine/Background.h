@@ -30,7 +30,9 @@ std::optional<QString> marqueeTitle(const QString& notice, int tick);
 QString hintBlinkText(int tick);
 
 // Fetches the notice: connect, "GET Ms.txt \r\n", gather until the host closes, keep the
-// first 127 characters. Asynchronous; a failure ends silently (failed()).
+// first 127 characters. Asynchronous. Once connected, the notice is what arrived, also when
+// the receiving ends in an error or the host goes silent past the time-out (received());
+// a failure to connect ends silently (failed()).
 class NoticeFetch : public QObject
 {
     Q_OBJECT
@@ -53,6 +55,7 @@ private:
     QByteArray text_;
     QTimer timer_;
     bool done_ = false;
+    bool connected_ = false;
 };
 
 } // namespace tv::client

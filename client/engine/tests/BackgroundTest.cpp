@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tv::client;
@@ -86,7 +87,7 @@ TEST(NoticeFetch, GathersUntilCloseAndKeeps127)
     EXPECT_EQ(got.at(0).at(0).toString(), QString(127, 'n'));
 }
 
-TEST(NoticeFetch, RefusedOrSilentHostFails)
+TEST(NoticeFetch, RefusedHostFails)
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
@@ -96,14 +97,44 @@ TEST(NoticeFetch, RefusedOrSilentHostFails)
     QSignalSpy failed(&refused, &NoticeFetch::failed);
     refused.start();
     EXPECT_TRUE(failed.wait(5000));
+}
 
-    QTcpServer silent;
-    silent.listen(QHostAddress::LocalHost);
-    NoticeFetch slow("127.0.0.1", silent.serverPort(), {});
-    slow.setTimeout(300);
-    QSignalSpy failed2(&slow, &NoticeFetch::failed);
-    slow.start();
-    EXPECT_TRUE(failed2.wait(5000));
+// Once connected, what arrived is the notice, however the receiving ends.
+TEST(NoticeFetch, KeepsWhatArrivedBeforeAnErrorOrASilence)
+{
+    struct Row {
+        const char* why;
+        QByteArray sent;
+        bool reset; // the host resets the connection after sending, else it goes silent
+    };
+    const Row rows[] = {
+        {"reset after part of the text", "Sale tod", true},
+        {"silent after part of the text", "Sale tod", false},
+        {"silent from the start", "", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        QTcpServer host;
+        ASSERT_TRUE(host.listen(QHostAddress::LocalHost));
+        QObject::connect(&host, &QTcpServer::newConnection, [&] {
+            QTcpSocket* s = host.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s, &r] {
+                s->readAll();
+                s->write(r.sent);
+                s->flush();
+                if (r.reset)
+                    QTimer::singleShot(100, s, [s] { s->abort(); });
+            });
+        });
+        NoticeFetch fetch("127.0.0.1", host.serverPort(), {});
+        fetch.setTimeout(r.reset ? 20000 : 500);
+        QSignalSpy got(&fetch, &NoticeFetch::received);
+        QSignalSpy failed(&fetch, &NoticeFetch::failed);
+        fetch.start();
+        ASSERT_TRUE(got.wait(5000));
+        EXPECT_EQ(got.at(0).at(0).toString(), QString::fromLatin1(r.sent));
+        EXPECT_TRUE(failed.isEmpty());
+    }
 }
 
 } // namespace
