@@ -66,7 +66,7 @@ protected:
     QProcess process;
 };
 
-TEST_F(VoiceProgram, ListensTogglesAndEndsWithTheVolumeRestored)
+TEST_F(VoiceProgram, ListensAndTogglesItsListeners)
 {
     start("file:" + sound);
     ASSERT_TRUE(tv::winbus::waitForWindow("RealTimeSpeech32WClass", 10000));
@@ -85,6 +85,17 @@ TEST_F(VoiceProgram, ListensTogglesAndEndsWithTheVolumeRestored)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !listening(1856); }, 5000));
     EXPECT_TRUE(listening(1389));
 
+    ASSERT_TRUE(tv::winbus::postDestroy("RealTimeSpeech32WClass"));
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
+// No connection is made here: an accepted call would open the speaker and set the volume too.
+TEST_F(VoiceProgram, EndsWithTheVolumeRestored)
+{
+    start("file:" + sound);
+    ASSERT_TRUE(tv::winbus::waitForWindow("RealTimeSpeech32WClass", 10000));
+    ASSERT_TRUE(tv::winbus::isVisible("RealTimeSpeech32WClass").has_value());
     ASSERT_TRUE(QFile::remove(sound + "/volume")) << "the start-up probe sets the volume";
     ASSERT_TRUE(tv::winbus::postDestroy("RealTimeSpeech32WClass"));
     ASSERT_TRUE(process.waitForFinished(20000));
