@@ -13,6 +13,7 @@
 #include "tv/FtpJob.h"
 #include "tv/InstallRoot.h"
 #include "tv/Launcher.h"
+#include "tv/RefusedChars.h"
 #include "tv/ShowInBrowser.h"
 #include "tv/TextFile.h"
 
@@ -364,6 +365,7 @@ void MainWindow::buildPanes()
     }
     chatInput_ = new QLineEdit(this);
     chatInput_->setMaxLength(200);
+    refuseChars(chatInput_, kCaretOnly); // receivers drop a line holding a "^"
     chatInput_->setToolTip(QStringLiteral(
         "Type message and press Enter to transmit to all Online Tovlets in current Category."));
     QPalette ip = chatInput_->palette();

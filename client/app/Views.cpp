@@ -2,7 +2,9 @@
 
 #include "IdFile.h"
 #include "Tv_Countries.h"
+#include "tv/Caret.h"
 #include "tv/Launcher.h"
+#include "tv/PlainToolTip.h"
 #include "tv/ShowInBrowser.h"
 
 #include <QApplication>
@@ -97,7 +99,7 @@ bool showWideCellTip(QTreeWidget* view, QHelpEvent* help)
     if (idx.isValid()) {
         const QString text = idx.data().toString();
         if (view->fontMetrics().horizontalAdvance(text) + 12 > view->columnWidth(idx.column())) {
-            QToolTip::showText(help->globalPos(), text, view);
+            QToolTip::showText(help->globalPos(), plainToolTip(text), view);
             return true;
         }
     }
@@ -118,6 +120,8 @@ const std::pair<QString, QString> kFellowItems[7] = {
 
 void fellowAction(int index, const QString& ip, const QString& nickname, const Identity& own)
 {
+    if (!isDottedIpv4(ip))
+        return; // an address from outside goes into no command line unless it is one
     switch (index) {
     case 0:
         launch(QStringLiteral("Tv_Id"), commandline::viewId(ip, own));
@@ -636,7 +640,8 @@ bool ProductsView::handleCommand(int id)
     const QString site = webSite(ctx_);
     switch (id) {
     case 141:
-        showInBrowser(commandline::viewProduct(r.ownerIp, r.page, own));
+        if (isDottedIpv4(r.ownerIp))
+            showInBrowser(commandline::viewProduct(r.ownerIp, r.page, own));
         break;
     case 142:
     case 143:
@@ -681,9 +686,10 @@ bool ProductsView::viewportEvent(QEvent* e)
         const QModelIndex idx = indexAt(help->pos());
         const ProductRecord* r = idx.isValid() ? recordAt(idx.row()) : nullptr;
         if (r && idx.column() == 3) {
-            QToolTip::showText(
-                help->globalPos(),
-                QStringLiteral("%1 [%2]").arg(r->price, currencyLongName(r->currency)), this);
+            QToolTip::showText(help->globalPos(),
+                               plainToolTip(QStringLiteral("%1 [%2]").arg(
+                                   r->price, currencyLongName(r->currency))),
+                               this);
             return true;
         }
         if (r && idx.column() > 0)

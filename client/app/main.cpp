@@ -1,6 +1,7 @@
 // Tovera: the main client.
 
 #include "MainWindow.h"
+#include "tv/DescriptorLimit.h"
 #include "tv/Display.h"
 #include "tv/Identity.h"
 #include "tv/InstallRoot.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
     if (!tv::requireDisplay("Tovera"))
         return 1;
     QApplication app(argc, argv);
+    // Listeners, visitors and files share one table of descriptors: room for all of them.
+    tv::raiseDescriptorLimit();
     QApplication::setApplicationName(QStringLiteral("Tovera"));
 
     // one main client per user

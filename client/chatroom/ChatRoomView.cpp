@@ -1,6 +1,7 @@
 #include "ChatRoomView.h"
 
 #include "ChatRoom.h"
+#include "tv/PlainToolTip.h"
 #include "tv/Skin.h"
 
 #include <QHeaderView>
@@ -20,13 +21,6 @@ namespace
 const QColor kOwn(127, 0, 0);
 const QColor kOther(0, 95, 0);
 const QColor kHighlight(0, 0, 255);
-
-// A tool tip that shows a stranger's text as it stands, never as markup.
-QString plainToolTip(const QString& text)
-{
-    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() +
-           QStringLiteral("</p>");
-}
 
 } // namespace
 
@@ -167,7 +161,7 @@ bool ChatRoomView::viewportEvent(QEvent* event)
         if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), plainToolTip(tip), viewport());
+            QToolTip::showText(help->globalPos(), tv::plainToolTip(tip), viewport());
         return true;
     }
     return QTreeWidget::viewportEvent(event);

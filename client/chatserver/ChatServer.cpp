@@ -1,6 +1,7 @@
 #include "ChatServer.h"
 
 #include "ChatWindow.h"
+#include "tv/DescriptorLimit.h"
 #include "tv/Launcher.h"
 #include "tv/Skin.h"
 
@@ -73,6 +74,10 @@ void ChatServer::acceptPending()
         if (!socket)
             continue;
         socket->setParent(nullptr);
+        if (chatCount() >= kMaxChats || nearDescriptorLimit(socket->socketDescriptor())) {
+            socket->abort();
+            continue;
+        }
         records_.emplace_back();
         ChatRecord* r = &records_.back();
         r->socket = std::move(socket);

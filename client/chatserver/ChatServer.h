@@ -56,6 +56,10 @@ class ChatServer : public QObject
 {
     Q_OBJECT
 public:
+    // The most incoming chats open at once; a caller past it is hung up on at once, so that no
+    // host can flood the desktop with windows.
+    static constexpr int kMaxChats = 32;
+
     using Launch = std::function<bool(const QString& program, const QString& commandLine)>;
 
     // `skin` must outlive the server (its colours and pin pictures dress the windows).

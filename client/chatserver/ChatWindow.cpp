@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
@@ -49,11 +50,24 @@ QByteArray TypingPane::charactersOf(const QKeyEvent& event)
     if ((event.modifiers() & Qt::ControlModifier) && !(event.modifiers() & Qt::AltModifier) &&
         event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z)
         return QByteArray(1, char(event.key() - Qt::Key_A + 1));
-    const QString text = event.text();
+    return charactersOf(event.text());
+}
+
+QByteArray TypingPane::charactersOf(const QString& committed)
+{
     QByteArray out;
-    for (QChar c : text)
+    for (QChar c : committed)
         out += c.unicode() < 256 ? char(c.unicode()) : '?';
     return out;
+}
+
+void TypingPane::inputMethodEvent(QInputMethodEvent* event)
+{
+    // Text composed by an input method never comes as a key press: what it commits is typed
+    // all the same. A replacement of earlier text is not undone at the fellow's end.
+    for (char c : charactersOf(event->commitString()))
+        emit characterTyped(c);
+    QPlainTextEdit::inputMethodEvent(event);
 }
 
 void TypingPane::keyPressEvent(QKeyEvent* event)

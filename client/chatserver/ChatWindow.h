@@ -45,12 +45,16 @@ public:
     // The characters a key press stands for, as a character message would carry them:
     // the key's text, backspace 8, carriage return 13, control letters 1-26.
     static QByteArray charactersOf(const QKeyEvent& event);
+    // The characters an input method commits (dead keys, compose, IME) as sent: Latin-1, any
+    // other character "?".
+    static QByteArray charactersOf(const QString& committed);
 
 signals:
     void characterTyped(char c);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 };
 
 class ChatWindow : public QWidget

@@ -49,7 +49,7 @@ MemberAnnouncement parseMemberAnnouncement(QByteArrayView datagram)
         if (!f || !validNumber(f->at(0)))
             return Ignored{};
         const QByteArray &nick = f->at(1), &ip = f->at(2), &country = f->at(3), &city = f->at(4);
-        if (nick.isEmpty() || ip.isEmpty() || city.isEmpty())
+        if (nick.isEmpty() || !isDottedIpv4(fromWire(ip)) || city.isEmpty())
             return Ignored{};
         if (nick.size() > 31 || ip.size() > 24 || country.size() > 5 || city.size() > 32)
             return Ignored{};
@@ -84,7 +84,7 @@ OwnerState parseOwnerState(QByteArrayView datagram)
         return Ignored{};
     if (datagram[1] == 'N') {
         const auto f = fields(datagram, kOwnerDatagramMax, 2);
-        if (!f || f->at(0).isEmpty() || f->at(1).isEmpty())
+        if (!f || f->at(0).isEmpty() || !isDottedIpv4(fromWire(f->at(1))))
             return Ignored{};
         return OwnerOnline{decimalValue(f->at(0)), fromWire(f->at(1))};
     }

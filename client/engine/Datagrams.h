@@ -38,11 +38,11 @@ constexpr int kMemberDatagramMax = 119;
 constexpr int kOwnerDatagramMax = 59;
 
 // ":A" number^nickname^IP^country^city^, ":D" number^, ":E" word^code^; anything else, or a
-// field that breaks the rules, is Ignored. The datagram is taken as a buffer of 119 bytes
-// takes it.
+// field that breaks the rules (an IP that is not a dotted IPv4 address), is Ignored. The datagram
+// is taken as a buffer of 119 bytes takes it.
 MemberAnnouncement parseMemberAnnouncement(QByteArrayView datagram);
 
-// ":N" number^IP^, ":F" number^.
+// ":N" number^IP^ (a dotted IPv4 address), ":F" number^.
 OwnerState parseOwnerState(QByteArrayView datagram);
 
 } // namespace tv::client

@@ -185,7 +185,7 @@ void OnlineSession::loadProductList()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QByteArray content = file.readAll();
+    const QByteArray content = file.read(RequestQueue::kProductListMaxBytes);
     file.close();
     auto records = parseProductListFile(content, countryFilter_);
     QFile::remove(path);
@@ -197,44 +197,62 @@ void OnlineSession::loadProductList()
 
 void OnlineSession::readMembers()
 {
+    // A burst of announcements redraws the view once, after the last of them.
+    bool changed = false, rebuilt = false;
     while (memberSocket_.hasPendingDatagrams()) {
         QHostAddress sender;
-        QByteArray d(int(std::max<qint64>(memberSocket_.pendingDatagramSize(), 0)), '\0');
-        memberSocket_.readDatagram(d.data(), d.size(), &sender);
+        QByteArray d(kMemberDatagramMax, '\0');
+        const qint64 n = memberSocket_.readDatagram(d.data(), d.size(), &sender);
+        // Announcements are obeyed only from the service: any host can reach this port.
+        if (n <= 0 || !fromService(sender))
+            continue;
+        d.truncate(n);
         const MemberAnnouncement a = parseMemberAnnouncement(d);
         if (const auto* came = std::get_if<MemberCame>(&a)) {
+            if (!members_.byNumber(came->member.number) &&
+                members_.size() >= MemberList::kMaxMembers)
+                continue; // the list is full: a flood of invented members stops here
             const bool added = members_.upsert(came->member);
-            emit membersChanged(added);
+            changed = true;
+            rebuilt = rebuilt || added;
             emit beep();
         } else if (const auto* left = std::get_if<MemberLeft>(&a)) {
             members_.remove(left->number);
-            emit membersChanged(true);
+            changed = rebuilt = true;
             emit beep();
         } else if (const auto* close = std::get_if<RemoteClose>(&a)) {
-            if (fromService(sender) && !settings_.closeWord.isEmpty() &&
-                close->word == settings_.closeWord && close->code == settings_.closeCode)
+            if (!settings_.closeWord.isEmpty() && close->word == settings_.closeWord &&
+                close->code == settings_.closeCode)
                 emit remoteCloseRequested();
         }
     }
+    if (changed)
+        emit membersChanged(rebuilt);
 }
 
 void OnlineSession::readOwners()
 {
+    bool changed = false;
     while (ownerSocket_.hasPendingDatagrams()) {
-        QByteArray d(int(std::max<qint64>(ownerSocket_.pendingDatagramSize(), 0)), '\0');
-        ownerSocket_.readDatagram(d.data(), d.size());
+        QHostAddress sender;
+        QByteArray d(kOwnerDatagramMax, '\0');
+        const qint64 n = ownerSocket_.readDatagram(d.data(), d.size(), &sender);
+        if (n <= 0 || !fromService(sender))
+            continue;
+        d.truncate(n);
         const OwnerState s = parseOwnerState(d);
-        int changed = 0;
+        int marked = 0;
         if (const auto* on = std::get_if<OwnerOnline>(&s))
-            changed = products_.markOnline(on->number, on->ip);
+            marked = products_.markOnline(on->number, on->ip);
         else if (const auto* off = std::get_if<OwnerOffline>(&s))
-            changed = products_.markOffline(off->number);
+            marked = products_.markOffline(off->number);
         else
             continue;
-        if (changed > 0)
-            emit productsChanged();
+        changed = changed || marked > 0;
         emit beep();
     }
+    if (changed)
+        emit productsChanged();
 }
 
 void OnlineSession::resolveServiceHosts()

@@ -1,5 +1,7 @@
 #include "Records.h"
 
+#include "tv/Caret.h"
+
 namespace tv::client
 {
 
@@ -78,6 +80,8 @@ std::optional<ProductRecord> parseProductLine(QByteArrayView line)
     r.price = cut(fields[7], 12);
     r.currency = decimalValue(fields[8]);
     r.ownerIp = cut(fields[10], 24);
+    if (!isDottedIpv4(r.ownerIp))
+        r.ownerIp.clear(); // never an address or a command line: the owner is not reachable
     r.page = cut(fields[11], 99);
     r.date = cut(fields[12], 13);
     r.marker = line[pos];
@@ -90,7 +94,7 @@ std::vector<ProductRecord> parseProductListFile(const QByteArray& content,
     std::vector<ProductRecord> out;
     constexpr qsizetype kLineMax = 255;
     qsizetype pos = 0;
-    while (pos < content.size()) {
+    while (pos < content.size() && out.size() < size_t(kProductListMaxRecords)) {
         // a line as a 256-byte line reader returns it: up to and including the line feed, or
         // 255 characters, or the rest of the file
         qsizetype end = content.indexOf('\n', pos);
@@ -131,6 +135,8 @@ bool MemberList::upsert(const MemberRecord& m)
             return false;
         }
     }
+    if (size() >= kMaxMembers)
+        return false;
     records_.push_back(m);
     return true;
 }

@@ -48,19 +48,26 @@ int decimalValue(QByteArrayView text);
 // not accepted (wrong marker, not exactly 12 "^", fewer than 2 "?").
 std::optional<ProductRecord> parseProductLine(QByteArrayView line);
 
+// The most product records a list holds; later lines are not read.
+constexpr int kProductListMaxRecords = 20000;
+
 // Reads a product list file the way the client does: lines of at most 255 characters, the
-// last character of each line dropped, accepted lines parsed. The countryVisible callback
-// gives the location filter flag of a country (all visible when empty).
+// last character of each line dropped, accepted lines parsed, at most kProductListMaxRecords. The
+// countryVisible callback gives the location filter flag of a country (all visible when empty).
 std::vector<ProductRecord> parseProductListFile(const QByteArray& content,
                                                 const std::vector<bool>& countryVisible = {});
 
 class MemberList
 {
 public:
+    // The most members listed at once; announcements of further members are not taken.
+    static constexpr int kMaxMembers = 5000;
+
     const std::vector<MemberRecord>& records() const { return records_; }
     int size() const { return int(records_.size()); }
     const MemberRecord* byNumber(int number) const;
-    // Adds or replaces the member with that number. True when a new row was added.
+    // Adds or replaces the member with that number. True when a new row was added; a new
+    // member is not added to a full list (false).
     bool upsert(const MemberRecord& m);
     bool remove(int number);
     void clear() { records_.clear(); }

@@ -177,6 +177,7 @@ void RequestQueue::onConnected()
         return;
     }
     listFile_ = productListFileName(folder_, category);
+    listBytes_ = 0;
     QFile f(listFile_);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         drop(QStringLiteral("could not open file\r\n"));
@@ -193,13 +194,30 @@ void RequestQueue::onReadyRead()
             break;
         if (listFile_.isEmpty())
             continue; // no product list requested yet: the answer is discarded
+        if (listBytes_ + chunk.size() > kProductListMaxBytes) {
+            stopOversizedAnswer();
+            return;
+        }
         QFile f(listFile_);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
             emit diagnostic(QStringLiteral("could not open file\r\n"));
             continue;
         }
-        f.write(chunk);
+        listBytes_ += f.write(chunk);
     }
+}
+
+void RequestQueue::stopOversizedAnswer()
+{
+    // The list that came so far is kept and loaded as if the server had closed; the rest is
+    // refused so that neither the file nor the memory of the list grows without end.
+    emit diagnostic(
+        QStringLiteral("The product list answer passed %1 bytes: the rest was refused\r\n")
+            .arg(kProductListMaxBytes));
+    finishSocket();
+    emit connectionClosed();
+    if (!queue_.empty() && !socket_ && !lookingUp_)
+        startCycle();
 }
 
 void RequestQueue::onDisconnected()
@@ -208,6 +226,8 @@ void RequestQueue::onDisconnected()
         return;
     emit diagnostic(QStringLiteral("FD_CLOSE notification received\r\n"));
     onReadyRead();
+    if (!socket_)
+        return; // the last bytes passed the cap: that already ended the answer
     finishSocket();
     emit connectionClosed();
     if (!queue_.empty() && !socket_ && !lookingUp_) {

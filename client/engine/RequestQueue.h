@@ -19,6 +19,9 @@ class RequestQueue : public QObject
     Q_OBJECT
 public:
     enum class Kind { ProductList, Registration, Deregistration };
+    // A product list answer stops here: the connection is closed, what came is loaded. Far
+    // above any category's list (a record line is at most 255 bytes).
+    static constexpr qint64 kProductListMaxBytes = 4 * 1024 * 1024;
     struct Request {
         Kind kind;
         QByteArray line;
@@ -65,6 +68,7 @@ private:
     void onConnected();
     void onReadyRead();
     void onDisconnected();
+    void stopOversizedAnswer();
     void onError(QAbstractSocket::SocketError e);
     void drop(const QString& why);
     void finishSocket();
@@ -78,6 +82,7 @@ private:
     int lookupId_ = -1;
     bool lookingUp_ = false;
     QString listFile_;
+    qint64 listBytes_ = 0; // of the answer now arriving
     QTimer stall_;
 };
 

@@ -266,8 +266,9 @@ QByteArray visitorLine(const Visit& visit, const QDateTime& when)
         QString::asprintf("%02d^%02d^%d^%02d^", d.day(), d.month(), d.year(), when.time().hour());
     QString line = QStringLiteral(":");
     if (visit.log == VisitorLog::Pages)
-        line += visit.page + u'^';
-    line += stamp + visit.nickname + u'^' + visit.number + u'#';
+        line += visit.page.left(kLogPageMax) + u'^';
+    line += stamp + visit.nickname.left(kLogNicknameMax) + u'^' + visit.number.left(kLogNumberMax) +
+            u'#';
     return line.toLatin1();
 }
 

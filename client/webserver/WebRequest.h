@@ -62,8 +62,15 @@ struct Visit {
     QString number;
 };
 
+// What the statistics readers take of a visit: a nickname of 35 characters, a page name of
+// 127, lines of 255. Longer fields are cut when logged, so that no visit line grows past what
+// the readers read and drops out of the graphs.
+constexpr int kLogNicknameMax = 35;
+constexpr int kLogPageMax = 127;
+constexpr int kLogNumberMax = 10;
+
 // One log line as it is appended, without its line end, e.g. ":05^10^2000^14^Dan^5120#".
-// `when` is the local time of the visit.
+// `when` is the local time of the visit; the fields are cut to the readers' lengths.
 QByteArray visitorLine(const Visit& visit, const QDateTime& when);
 
 struct WebDecision {

@@ -1,6 +1,7 @@
 #include "WebServer.h"
 
 #include "FilePump.h"
+#include "tv/DescriptorLimit.h"
 #include "tv/ServiceSettings.h"
 #include "tv/TextFile.h"
 
@@ -24,6 +25,8 @@ constexpr qint64 kMaxPending = 16 * 1024;
 // The listener's queue of connections not yet accepted: large enough for a burst of
 // visitors, since connections are accepted as fast as they arrive.
 constexpr int kListenBacklog = 128;
+// With no descriptor left and no connection of ours to give up, accepting pauses this long.
+constexpr int kResumeMs = 1000;
 
 } // namespace
 
@@ -62,6 +65,12 @@ WebServer::WebServer(QHostAddress address, quint16 port, WebFolders folders, QOb
 {
     connect(&idleTimer_, &QTimer::timeout, this, &WebServer::scanIdle);
     setIdleTimeout(kDefaultIdleTimeout);
+    resumeTimer_.setSingleShot(true);
+    resumeTimer_.setInterval(kResumeMs);
+    connect(&resumeTimer_, &QTimer::timeout, this, [this] {
+        if (listener_)
+            listener_->resumeAccepting();
+    });
 }
 
 WebServer::~WebServer()
@@ -92,6 +101,7 @@ bool WebServer::StartWebServer()
 void WebServer::StopWebServer()
 {
     const bool wasRunning = listener_ != nullptr;
+    resumeTimer_.stop();
     if (listener_) {
         listener_->close();
         delete listener_;
@@ -147,6 +157,18 @@ void WebServer::onNewConnection()
         QTcpSocket* socket = listener_->nextPendingConnection();
         if (!socket)
             break;
+        // Out of room: the connection idle longest makes way for the new one. Near the
+        // descriptor limit another one goes too, so that accepting never runs dry (a
+        // listener that cannot accept is woken again and again); with nothing of ours to
+        // give up, accepting pauses for a moment instead.
+        if (int(connections_.size()) >= maxConnections_)
+            closeIdlest();
+        if (nearDescriptorLimit(socket->socketDescriptor()) && !closeIdlest()) {
+            socket->abort();
+            socket->deleteLater();
+            pauseAccepting();
+            return;
+        }
         auto* c = new WebConnection(socket, this);
         connections_.insert(c);
         if (!idleTimer_.isActive())
@@ -269,6 +291,26 @@ void WebServer::discard(WebConnection* c)
     if (connections_.isEmpty())
         idleTimer_.stop();
     emit connectionClosed();
+}
+
+bool WebServer::closeIdlest()
+{
+    WebConnection* idlest = nullptr;
+    for (WebConnection* c : std::as_const(connections_))
+        if (!c->gone && (!idlest || c->activity.elapsed() > idlest->activity.elapsed()))
+            idlest = c;
+    if (!idlest)
+        return false;
+    discard(idlest);
+    return true;
+}
+
+void WebServer::pauseAccepting()
+{
+    if (!listener_)
+        return;
+    listener_->pauseAccepting();
+    resumeTimer_.start();
 }
 
 void WebServer::scanIdle()

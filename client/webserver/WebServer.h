@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -29,6 +30,9 @@ class WebServer : public QObject
 public:
     static constexpr quint16 kPort = 1360;
     static constexpr std::chrono::milliseconds kDefaultIdleTimeout{30000};
+    // Connections open at once; the one idle longest is closed to make room for a new one.
+    // Well below a desktop's descriptor limit, whatever a flood of visitors does.
+    static constexpr int kDefaultMaxConnections = 256;
 
     // Port 1360 on the settings' bind address, serving the install root's folders.
     explicit WebServer(QObject* parent = nullptr);
@@ -54,6 +58,7 @@ public:
     // A connection with no traffic for this long (no request yet, or a peer that stopped
     // reading) is closed.
     void setIdleTimeout(std::chrono::milliseconds timeout);
+    void setMaxConnections(int max) { maxConnections_ = std::max(1, max); }
     // The local time stamped on visits (tests pin it).
     void setClock(std::function<QDateTime()> clock);
 
@@ -76,6 +81,8 @@ private:
     void logVisit(const Visit& visit, const QDateTime& when);
     void discard(WebConnection* c);
     void scanIdle();
+    bool closeIdlest();
+    void pauseAccepting();
 
     QHostAddress address_;
     quint16 port_;
@@ -85,6 +92,8 @@ private:
     QSet<WebConnection*> connections_;
     QTimer idleTimer_;
     std::chrono::milliseconds idleTimeout_ = kDefaultIdleTimeout;
+    int maxConnections_ = kDefaultMaxConnections;
+    QTimer resumeTimer_; // accepting again after a pause at the descriptor limit
     std::function<QDateTime()> clock_;
 };
 

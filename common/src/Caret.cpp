@@ -96,4 +96,23 @@ bool hasReservedChars(QStringView text)
     return text.contains(u'^') || text.contains(u'#');
 }
 
+bool isDottedIpv4(QStringView text)
+{
+    int parts = 0, digits = 0, value = 0;
+    for (QChar c : text) {
+        if (c == u'.') {
+            if (digits == 0 || ++parts > 3)
+                return false;
+            digits = value = 0;
+        } else if (c >= u'0' && c <= u'9') {
+            value = value * 10 + (c.unicode() - u'0');
+            if (++digits > 3 || value > 255)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return parts == 3 && digits > 0;
+}
+
 } // namespace tv

@@ -2,15 +2,19 @@
 
 #include "tv/InstallRoot.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTcpSocket>
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace tv
 {
@@ -21,6 +25,8 @@ namespace
 constexpr int kMaxRedirects = 5;
 constexpr int kMaxPictures = 64;
 constexpr int kTrailerSize = 44;
+// What a picture's reply may bring besides the picture: the status line and headers.
+constexpr qint64 kHeaderAllowance = 16 * 1024;
 
 QByteArray lowerTrimmed(QByteArrayView v)
 {
@@ -634,6 +640,47 @@ void PageView::clearFetches()
         f->deleteLater();
     }
     pending_.clear();
+    reservations_.clear();
+}
+
+qint64 PageView::reservedBytes() const
+{
+    qint64 r = 0;
+    for (qint64 v : reservations_)
+        r += v;
+    return r;
+}
+
+void PageView::startPicture(const QUrl& resolved, qint64 maxBytes)
+{
+    const int generation = generation_;
+    auto* f = new PageFetch(this);
+    pending_.insert(resolved, f);
+    reservations_.insert(resolved, maxBytes);
+    connect(f, &PageFetch::finished, this, [this, resolved, generation](const FetchResult& r) {
+        if (generation == generation_)
+            onPicture(resolved, r);
+    });
+    ExchangeLimits l = limits_;
+    // A reply's headers come on top of the picture's bytes.
+    l.maxBytes = maxBytes + kHeaderAllowance;
+    f->start(resolved, l);
+}
+
+QImage PageView::decodeWithinTotal(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The size is known before the pixels are: a small file may stand for a huge picture.
+    const QSize size = reader.size();
+    if (!size.isValid() || spent_ + qint64(size.width()) * size.height() * 4 > totalMax_)
+        return {};
+    QImage image = reader.read();
+    if (!image.isNull())
+        spent_ += image.sizeInBytes();
+    return image;
 }
 
 void PageView::navigate(const QUrl& url, Push push)
@@ -652,6 +699,7 @@ void PageView::navigate(const QUrl& url, Push push)
     pictures_.clear();
     failed_.clear();
     late_.clear();
+    spent_ = 0;
     updateHistorySignals();
     emit loadStarted(url);
     emit progressText(tr("Opening %1 ...").arg(url.toDisplayString()));
@@ -737,7 +785,7 @@ void PageView::onPage(const FetchResult& result)
         render();
         return;
     case ContentKind::Image: {
-        const QImage image = QImage::fromData(reply.body);
+        const QImage image = decodeWithinTotal(reply.body);
         if (image.isNull()) {
             showFailure(current_, tr("The picture cannot be read"));
             return;
@@ -752,7 +800,8 @@ void PageView::onPage(const FetchResult& result)
         break;
     }
     html_ = adaptForLayout(withoutScripts(decodePage(reply.body, reply.charset)));
-    const int generation = generation_;
+    spent_ = html_.size() * qint64(sizeof(QChar));
+    std::vector<QUrl> wanted;
     int asked = 0;
     for (const QString& ref : pictureReferences(html_)) {
         const QUrl resolved = current_.resolved(QUrl(ref));
@@ -768,15 +817,21 @@ void PageView::onPage(const FetchResult& result)
             }
             continue;
         }
-        if (resolved.scheme().toLower() != u"http" || ++asked > kMaxPictures)
+        if (resolved.scheme().toLower() != u"http" || ++asked > kMaxPictures ||
+            std::find(wanted.begin(), wanted.end(), resolved) != wanted.end())
             continue;
-        auto* f = new PageFetch(this);
-        pending_.insert(resolved, f);
-        connect(f, &PageFetch::finished, this, [this, resolved, generation](const FetchResult& r) {
-            if (generation == generation_)
-                onPicture(resolved, r);
-        });
-        f->start(resolved, limits_);
+        wanted.push_back(resolved);
+    }
+    // The pictures share the total; one past its share is not shown.
+    if (!wanted.empty()) {
+        const qint64 share = std::min<qint64>(limits_.maxBytes, totalMax_ / qint64(wanted.size()));
+        if (share > 0) {
+            for (const QUrl& resolved : wanted)
+                startPicture(resolved, share);
+        } else {
+            for (const QUrl& resolved : wanted)
+                failed_.insert(resolved);
+        }
     }
     if (pending_.isEmpty())
         render();
@@ -788,9 +843,10 @@ void PageView::onPicture(const QUrl& resolved, const FetchResult& result)
 {
     if (PageFetch* f = pending_.take(resolved))
         f->deleteLater();
+    reservations_.remove(resolved);
     QImage image;
     if (result.status == FetchStatus::Ok)
-        image = QImage::fromData(result.reply.body);
+        image = decodeWithinTotal(result.reply.body);
     if (image.isNull())
         failed_.insert(resolved);
     else
@@ -849,18 +905,11 @@ QVariant PageView::loadResource(int type, const QUrl& name)
                 return image;
             return {};
         }
+        const qint64 left = std::min<qint64>(limits_.maxBytes, totalMax_ - reservedBytes());
         if (resolved.scheme().toLower() == u"http" && !failed_.contains(resolved) &&
-            !pending_.contains(resolved) && pending_.size() < kMaxPictures) {
+            !pending_.contains(resolved) && pending_.size() < kMaxPictures && left > 0) {
             late_.insert(resolved, name);
-            const int generation = generation_;
-            auto* f = new PageFetch(this);
-            pending_.insert(resolved, f);
-            connect(f, &PageFetch::finished, this,
-                    [this, resolved, generation](const FetchResult& r) {
-                        if (generation == generation_)
-                            onPicture(resolved, r);
-                    });
-            f->start(resolved, limits_);
+            startPicture(resolved, left);
         }
         return {};
     }

@@ -58,4 +58,40 @@ TEST(Caret, ReservedCharacters)
     EXPECT_FALSE(tv::hasReservedChars(u""));
 }
 
+struct Ipv4Case {
+    const char* note;
+    const char* text;
+    bool dotted;
+};
+void PrintTo(const Ipv4Case& c, std::ostream* os)
+{
+    *os << c.note;
+}
+
+class DottedIpv4Test : public ::testing::TestWithParam<Ipv4Case>
+{
+};
+
+TEST_P(DottedIpv4Test, OnlyFourDecimalParts)
+{
+    EXPECT_EQ(tv::isDottedIpv4(QString::fromLatin1(GetParam().text)), GetParam().dotted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, DottedIpv4Test,
+                         ::testing::Values(Ipv4Case{"an address", "10.0.0.5", true},
+                                           Ipv4Case{"the service's offline owner", "0.0.0.0", true},
+                                           Ipv4Case{"the highest", "255.255.255.255", true},
+                                           Ipv4Case{"a part above 255", "10.0.0.256", false},
+                                           Ipv4Case{"four digits", "10.0.0.0005", false},
+                                           Ipv4Case{"three parts", "10.0.5", false},
+                                           Ipv4Case{"five parts", "1.2.3.4.5", false},
+                                           Ipv4Case{"an empty part", "1..3.4", false},
+                                           Ipv4Case{"a trailing dot", "1.2.3.4.", false},
+                                           Ipv4Case{"a host name", "evil.example", false},
+                                           Ipv4Case{"a port", "1.2.3.4:80", false},
+                                           Ipv4Case{"a path for an address", "1.2.3.4/x", false},
+                                           Ipv4Case{"an option for a command line", "-x", false},
+                                           Ipv4Case{"a blank", " 1.2.3.4", false},
+                                           Ipv4Case{"empty", "", false}));
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -464,6 +465,32 @@ TEST_F(PageViewFixture, MissingPictureLeavesThePageStanding)
     ASSERT_TRUE(loadAndWait(QUrl(peer.base() + QStringLiteral("/p.htm"))));
     EXPECT_TRUE(view.toPlainText().contains(u"words"));
     EXPECT_FALSE(view.hasPicture(QUrl(peer.base() + QStringLiteral("/gone.gif"))));
+}
+
+TEST_F(PageViewFixture, PicturesPastThePagesTotalAreNotShownAndThePageStands)
+{
+    StandInPeer peer;
+    view.setPageTotalMax(300 * 1024); // three pictures: a share of 100 KB each
+    QImage noise(256, 256, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, random.generate());
+    QByteArray noiseBytes;
+    QBuffer buffer(&noiseBytes);
+    buffer.open(QIODevice::WriteOnly);
+    noise.save(&buffer, "PNG");
+    ASSERT_GT(noiseBytes.size(), 100 * 1024);
+    peer.files["/p.htm"] =
+        "<p>words</p><img src=\"small.png\"><img src=\"big.png\"><img src=\"vast.png\">";
+    peer.files["/small.png"] = pictureBytes(Qt::red);
+    peer.files["/big.png"] = noiseBytes;                                         // too many bytes
+    peer.files["/vast.png"] = pictureBytes(Qt::green, "PNG", QSize(2000, 2000)); // too many pixels
+    ASSERT_TRUE(loadAndWait(QUrl(peer.base() + QStringLiteral("/p.htm"))));
+    EXPECT_TRUE(view.toPlainText().contains(u"words"));
+    EXPECT_TRUE(view.hasPicture(QUrl(peer.base() + QStringLiteral("/small.png"))));
+    EXPECT_FALSE(view.hasPicture(QUrl(peer.base() + QStringLiteral("/big.png"))));
+    EXPECT_FALSE(view.hasPicture(QUrl(peer.base() + QStringLiteral("/vast.png"))));
 }
 
 TEST_F(PageViewFixture, LinksStayOrLeaveByWhereTheyGo)

@@ -1,6 +1,7 @@
 #include "ProductWindow.h"
 
 #include "tv/FlatButton.h"
+#include "tv/PlainToolTip.h"
 #include "tv/ShowInBrowser.h"
 
 #include <QHBoxLayout>
@@ -278,24 +279,24 @@ void ProductWindow::fill(const FetchOutcome& outcome)
         QString tip = p.name;
         if (!p.webSite.isEmpty())
             tip += QStringLiteral("\n") + p.webSite;
-        item->setToolTip(ColProduct, tip);
+        item->setToolTip(ColProduct, tv::plainToolTip(tip));
         item->setText(ColCategory, categoryText(p.category));
-        item->setToolTip(ColCategory, item->text(ColCategory));
+        item->setToolTip(ColCategory, tv::plainToolTip(item->text(ColCategory)));
         item->setText(ColPrice, priceText(p));
         item->setTextAlignment(ColPrice, Qt::AlignRight | Qt::AlignVCenter);
-        item->setToolTip(ColPrice, currencyLongName(p));
+        item->setToolTip(ColPrice, tv::plainToolTip(currencyLongName(p)));
         bool ok = false;
         const double amount = p.price.toDouble(&ok);
         item->setData(ColPrice, kSortRole, ok ? amount : -1.0);
         QString where = outcome.locations.text(p.countryKey, p.cityId);
         item->setText(ColLocation, where.isEmpty() ? QStringLiteral("n/a") : where);
-        item->setToolTip(ColLocation, item->text(ColLocation));
+        item->setToolTip(ColLocation, tv::plainToolTip(item->text(ColLocation)));
         item->setText(ColUpdated, p.updated);
         item->setData(ColUpdated, kSortRole, dateKey(p.updated));
         item->setTextAlignment(ColUpdated, Qt::AlignCenter);
         if (p.hasPage()) {
             item->setText(ColPage, tr("View"));
-            item->setToolTip(ColPage, tr("Show %1 in the browser").arg(p.page));
+            item->setToolTip(ColPage, tv::plainToolTip(tr("Show %1 in the browser").arg(p.page)));
             QFont f = list_->font();
             f.setUnderline(true);
             item->setFont(ColPage, f);

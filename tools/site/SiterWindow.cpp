@@ -2,6 +2,7 @@
 
 #include "PeerDatagrams.h"
 #include "tv/FlatButton.h"
+#include "tv/RefusedChars.h"
 #include "tv/Skin.h"
 
 #include <QCheckBox>
@@ -73,6 +74,7 @@ SiterWindow::SiterWindow(SiteRoute route, QString sitesPath, QString wwwDir, con
     label("Type: ", 10, 60);
     for (QLineEdit* f : {site_, note_}) {
         f->setMaxLength(kFieldMax);
+        refuseChars(f, kCaretAndHash); // either would cut the record in the sites file
         QPalette fp = f->palette();
         fp.setColor(QPalette::Base, Qt::white);
         fp.setColor(QPalette::Text, text);

@@ -75,7 +75,7 @@ std::optional<QString> importLocalSite(const QString& chosenPath, const QString&
         QFile::remove(to);
     if (!QFile::copy(chosen.absoluteFilePath(), to))
         return std::nullopt;
-    return name;
+    return target;
 }
 
 } // namespace tv::site

@@ -34,9 +34,10 @@ QByteArray siteLine(const SiteEntry& entry);
 std::vector<SiteEntry> readSitesFile(const QString& path);
 bool writeSitesFile(const QString& path, const std::vector<SiteEntry>& entries);
 
-// Browse: the chosen file's name goes into the Site field. A file from another folder than
-// `wwwDir` is copied into it under its name with every blank replaced by "_" (replacing a
-// file of that name). Returns the name as chosen; nullopt when the copy fails.
+// Browse: the name of the page to send goes into the Site field. A file from another folder
+// than `wwwDir` is copied into it under its name with every blank replaced by "_" (replacing
+// a file of that name), and that copy is what is sent: receivers drop names with blanks.
+// Returns the name in `wwwDir`; nullopt when the copy fails.
 std::optional<QString> importLocalSite(const QString& chosenPath, const QString& wwwDir);
 
 } // namespace tv::site

@@ -3,6 +3,7 @@
 #include "PeerCommandLine.h"
 #include "PeerDatagrams.h"
 #include "tv/FlatButton.h"
+#include "tv/RefusedChars.h"
 #include "tv/Skin.h"
 
 #include <QGuiApplication>
@@ -28,6 +29,17 @@ QString whisperText(const QString& paneText)
     t.replace(u'\n', QStringLiteral(" \n")); // the pane's CR LF with the CR a blank
     t.replace(u'\r', u' ');
     return t.left(kLineTextMax);
+}
+
+int whisperFit(const QString& paneText, int max)
+{
+    int sent = 0;
+    for (int i = 0; i < paneText.size(); ++i) {
+        sent += paneText.at(i) == u'\n' ? 2 : 1;
+        if (sent > max)
+            return i;
+    }
+    return int(paneText.size());
 }
 
 WhisperWindow::WhisperWindow(WhisperArgs args, WhisperRoute route, const Skin& skin,
@@ -60,14 +72,16 @@ WhisperWindow::WhisperWindow(WhisperArgs args, WhisperRoute route, const Skin& s
     line_->setFocusPolicy(Qt::NoFocus);
     typing_->setToolTip(QStringLiteral("Press Enter to send your message"));
     typing_->installEventFilter(this);
+    refuseChars(typing_, kCaretOnly); // a "^" would end the datagram's text early
     connect(typing_, &QPlainTextEdit::textChanged, this, [this] {
         const QString t = typing_->toPlainText();
-        if (t.size() > kTypingMax) {
+        const int keep = whisperFit(t, kTypingMax);
+        if (keep < t.size()) {
             QTextCursor c = typing_->textCursor();
             const int pos = c.position();
-            typing_->setPlainText(t.left(kTypingMax));
+            typing_->setPlainText(t.left(keep));
             c = typing_->textCursor();
-            c.setPosition(std::min(pos, kTypingMax));
+            c.setPosition(std::min(pos, keep));
             typing_->setTextCursor(c);
         }
     });

@@ -36,10 +36,15 @@ struct WhisperRoute {
 // break typed into the pane is a carriage return and a line feed).
 QString whisperText(const QString& paneText);
 
+// How many leading characters of the pane's text fit in `max` characters as they are sent
+// (a line break goes out as two).
+int whisperFit(const QString& paneText, int max);
+
 class WhisperWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The typing pane holds at most this many characters as sent.
     static constexpr int kTypingMax = 200;
 
     WhisperWindow(WhisperArgs args, WhisperRoute route, const Skin& skin,

@@ -16,10 +16,15 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace tv::client;
@@ -49,6 +54,14 @@ TEST_F(MainFixture, TitleAndStartState)
     EXPECT_FALSE(window->changeCategoryShown());
     EXPECT_GE(window->minimumWidth(), 536);
     EXPECT_TRUE(tv::winbus::find("TheMain32WClass"));
+}
+
+TEST_F(MainFixture, TheChatInputRefusesACaretAsTypedOrPasted)
+{
+    QTest::keyClicks(window->chatInput(), "2^3=8");
+    EXPECT_EQ(window->chatInput()->text(), "23=8");
+    window->chatInput()->insert(" ^^ok");
+    EXPECT_EQ(window->chatInput()->text(), "23=8 ok");
 }
 
 TEST_F(MainFixture, OnlineButtonWithoutCategoryShowsCategories)
@@ -248,6 +261,41 @@ TEST_F(MainFixture, ProductMenusFollowOwnerStateAndPage)
               (QList<int>{142, 143, 144, 145, 146, 147, 148}));
     EXPECT_EQ(window->productsView()->menuCommands(1), (QList<int>{150, 151, 152}));
     EXPECT_TRUE(window->productsView()->menuCommands(2).isEmpty());
+}
+
+// The text a tool tip shows: a tip that looks like markup is laid out as rich text.
+QString shownText(const QString& tip)
+{
+    QTextDocument d;
+    if (Qt::mightBeRichText(tip))
+        d.setHtml(tip);
+    else
+        d.setPlainText(tip);
+    return d.toPlainText();
+}
+
+QString toolTipOf(QTreeWidget* view, int row, int column)
+{
+    const QRect cell = view->visualRect(view->model()->index(row, column));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(view->viewport(), &help);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* label = qobject_cast<QLabel*>(w);
+            label && label->objectName() == "qtooltip_label" && label->isVisible())
+            return shownText(label->text());
+    return {};
+}
+
+TEST_F(MainFixture, MarkupInAProductShowsLiterallyInItsToolTips)
+{
+    const QString name = "<b>Lamp</b> " + QString(100, u'x');
+    const QByteArray line =
+        "77^7^2^Eve^" + name.toLatin1() + "^12^Haifa^<i>40</i>^3^x^10.0.0.5^NONE??1/1/01^!\r\n";
+    window->session().products().assign(parseProductListFile(line));
+    window->productsView()->fill();
+    // The wide-cell tip (the members view shows its cells the same way) and the price tip.
+    EXPECT_EQ(toolTipOf(window->productsView(), 0, 1), name);
+    EXPECT_TRUE(toolTipOf(window->productsView(), 0, 3).startsWith("<i>40</i> ["));
 }
 
 } // namespace

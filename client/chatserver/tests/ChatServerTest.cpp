@@ -5,10 +5,15 @@
 #include "tv/Skin.h"
 
 #include <QDir>
+#include <QInputMethodEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -102,6 +107,54 @@ TEST_F(ChatServerTest, TypingInTheWindowSendsCharacterPairsToTheCaller)
     const QString png = QDir::temp().filePath("tovera-chat-server-window.png");
     EXPECT_TRUE(w->grab().save(png));
     std::cout << "chat window: " << png.toStdString() << "\n";
+}
+
+TEST_F(ChatServerTest, WhatAnInputMethodCommitsIsSentLikeTypedCharacters)
+{
+    ChatServer server({"Ann", "11", QHostAddress("127.170.11.1")}, skin_);
+    ASSERT_TRUE(server.enableChats(true));
+    Caller dan("127.170.11.2", "127.170.11.1");
+    ASSERT_TRUE(dan.connected());
+    ASSERT_TRUE(waitChats(server, 1));
+    TypingPane* pane = server.windows().at(0)->typingPane();
+    // A dead key: first the composing text (nothing is typed yet), then the commit.
+    QInputMethodEvent composing(QStringLiteral("e"), {});
+    QCoreApplication::sendEvent(pane, &composing);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString(QChar(0xe9)));
+    QCoreApplication::sendEvent(pane, &commit);
+    QTest::keyClicks(pane, "!");
+    ASSERT_TRUE(dan.waitBytes(4));
+    EXPECT_EQ(dan.got, QByteArray("\xe9\0!\0", 4));
+    EXPECT_EQ(pane->toPlainText(), QString(QChar(0xe9)) + u'!');
+}
+
+TEST_F(ChatServerTest, CallersPastTheCapAreHungUpOnAndAFreedPlaceIsTakenAgain)
+{
+    ChatServer server({"Ann", "11", QHostAddress("127.170.12.1")}, skin_);
+    ASSERT_TRUE(server.enableChats(true));
+    std::vector<std::unique_ptr<Caller>> callers;
+    for (int i = 0; i < ChatServer::kMaxChats; ++i) {
+        callers.push_back(std::make_unique<Caller>("127.170.12.2", "127.170.12.1"));
+        ASSERT_TRUE(callers.back()->connected()) << "caller " << i;
+        ASSERT_TRUE(waitChats(server, i + 1));
+    }
+    // Up to the 40th: each is hung up on as soon as it is taken.
+    for (int i = ChatServer::kMaxChats; i < 40; ++i) {
+        callers.push_back(std::make_unique<Caller>("127.170.12.2", "127.170.12.1"));
+        EXPECT_TRUE(callers.back()->waitClosed()) << "caller " << i;
+    }
+    EXPECT_EQ(server.chatCount(), ChatServer::kMaxChats);
+    EXPECT_EQ(callers[0]->socket.state(), QAbstractSocket::ConnectedState);
+
+    server.windows().at(0)->close();
+    ASSERT_TRUE(waitChats(server, ChatServer::kMaxChats - 1));
+    Caller late("127.170.12.3", "127.170.12.1");
+    ASSERT_TRUE(late.connected());
+    ASSERT_TRUE(waitChats(server, ChatServer::kMaxChats));
+    late.send(namePairs("Late"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return server.windows().last()->windowTitle() == " Chatting with: Late"; }, 5000));
 }
 
 TEST_F(ChatServerTest, TwoCallersGetTwoWindowsWithTheirOwnNames)

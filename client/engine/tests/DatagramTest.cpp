@@ -50,7 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
         DgCase{"four carets", ":A1^Dan^1.2.3.4^1^", 0},
         DgCase{"six carets", ":A1^Dan^1.2.3.4^1^c^x^", 0},
         DgCase{"nickname of 32", ":A1^" + QByteArray(32, 'n') + "^1.2.3.4^1^c^", 0},
-        DgCase{"country of 6", ":A1^Dan^1.2.3.4^123456^c^", 0}, DgCase{"departure", ":D5120^", 2},
+        DgCase{"country of 6", ":A1^Dan^1.2.3.4^123456^c^", 0},
+        DgCase{"IP a host name, bound for command lines", ":A1^Dan^evil.example^1^c^", 0},
+        DgCase{"IP with a path, bound for addresses", ":A1^Dan^1.2.3.4/x?^1^c^", 0},
+        DgCase{"IP part above 255", ":A1^Dan^1.2.3.256^1^c^", 0},
+        DgCase{"IP of three parts", ":A1^Dan^1.2.3^1^c^", 0},
+        DgCase{"IP with a blank", ":A1^Dan^1.2.3.4 -x^1^c^", 0}, DgCase{"departure", ":D5120^", 2},
         DgCase{"departure with two carets", ":D5120^1^", 0},
         DgCase{"departure empty number", ":D^", 0}, DgCase{"remote close", ":EQwertyu^12345^", 3},
         DgCase{"remote close one field", ":EQwertyu^", 0},
@@ -79,7 +84,8 @@ TEST(OwnerState, OnlineAndOffline)
     const auto off = parseOwnerState(":F5120^");
     ASSERT_TRUE(std::holds_alternative<OwnerOffline>(off));
     EXPECT_EQ(std::get<OwnerOffline>(off).number, 5120);
-    for (const char* bad : {":N5120^", ":N^1.2.3.4^", ":N5120^^", ":F^", ":F1^2^", "F1^", ":X1^"})
+    for (const char* bad : {":N5120^", ":N^1.2.3.4^", ":N5120^^", ":N5120^host.example^",
+                            ":N5120^1.2.3.4:80^", ":F^", ":F1^2^", "F1^", ":X1^"})
         EXPECT_TRUE(std::holds_alternative<Ignored>(parseOwnerState(bad))) << bad;
 }
 
@@ -95,6 +101,18 @@ TEST(MemberList, UpsertReplacesInPlace)
     EXPECT_TRUE(list.remove(5));
     EXPECT_FALSE(list.remove(5));
     EXPECT_EQ(list.records()[0].nickname, "Eve");
+}
+
+TEST(MemberList, AFullListTakesNoNewMemberButStillUpdatesKnownOnes)
+{
+    MemberList list;
+    for (int n = 1; n <= MemberList::kMaxMembers; ++n)
+        ASSERT_TRUE(list.upsert({"M", "1.1.1.1", "1", "A", n}));
+    EXPECT_FALSE(list.upsert({"New", "2.2.2.2", "1", "A", MemberList::kMaxMembers + 1}));
+    EXPECT_EQ(list.size(), MemberList::kMaxMembers);
+    EXPECT_EQ(list.byNumber(MemberList::kMaxMembers + 1), nullptr);
+    list.upsert({"Moved", "3.3.3.3", "1", "A", 7});
+    EXPECT_EQ(list.byNumber(7)->ip, "3.3.3.3");
 }
 
 } // namespace

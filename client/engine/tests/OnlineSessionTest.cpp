@@ -165,4 +165,40 @@ TEST(OnlineSession, DatagramsUpdateListsAndRemoteCloseNeedsTheService)
     EXPECT_TRUE(close.wait(3000));
 }
 
+TEST(OnlineSession, MemberAndOwnerDatagramsFromAnyOtherHostAreIgnored)
+{
+    tvtest::TestRoot root;
+    tvtest::FakeService svc;
+    OnlineSession session(kDan, svc.settings(), root.root(), 0, 0);
+    ASSERT_TRUE(session.startListeners());
+    QUdpSocket fromService, fromStranger;
+    ASSERT_TRUE(fromService.bind(QHostAddress("127.0.0.1"), 0));
+    ASSERT_TRUE(fromStranger.bind(QHostAddress("127.0.0.2"), 0));
+    auto send = [&](QUdpSocket& s, const QByteArray& d, quint16 port) {
+        s.writeDatagram(d, QHostAddress("127.0.0.1"), port);
+    };
+    session.products().assign(tv::client::parseProductListFile(kLine));
+    const QString ownerIp = session.products().records().at(0).ownerIp;
+    const int owner = session.products().records().at(0).ownerNumber;
+    QSignalSpy members(&session, &OnlineSession::membersChanged);
+    QSignalSpy products(&session, &OnlineSession::productsChanged);
+
+    send(fromStranger, ":A66^Mallory^10.6.6.6^12^Haifa^", session.memberListenerPort());
+    send(fromStranger, ":N" + QByteArray::number(owner) + "^10.6.6.6^",
+         session.ownerListenerPort());
+    // The service's own datagrams behind them show that the forged ones were read.
+    send(fromService, ":A77^Eve^10.0.0.9^12^Haifa^", session.memberListenerPort());
+    send(fromService, ":F" + QByteArray::number(owner) + "^", session.ownerListenerPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.members().size() == 1; }, 3000));
+    ASSERT_TRUE(products.wait(3000) || products.count() > 0);
+    EXPECT_EQ(session.members().records()[0].nickname, "Eve");
+    EXPECT_EQ(session.products().records().at(0).ownerIp, ownerIp);
+    EXPECT_EQ(session.products().records().at(0).marker, '*');
+
+    send(fromStranger, ":D77^", session.memberListenerPort());
+    send(fromService, ":A78^Fay^10.0.0.8^12^Haifa^", session.memberListenerPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.members().size() == 2; }, 3000));
+    EXPECT_TRUE(session.members().byNumber(77));
+}
+
 } // namespace

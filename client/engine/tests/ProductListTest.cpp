@@ -81,6 +81,19 @@ TEST(ProductLine, NonePageMeansNoPageAndWidthsCut)
     EXPECT_EQ(r->price, "123456789012");
 }
 
+TEST(ProductLine, AnOwnerIpThatIsNoDottedAddressIsDropped)
+{
+    // The IP goes into command lines and addresses: only a dotted IPv4 address is kept.
+    for (const char* ip : {"evil.example", "1.2.3.4/../x", "1.2.3.999", "-x 1.2.3.4"}) {
+        const auto r =
+            parseProductLine("1^0^5^Eve^Lamp^12^c^40^0^x^" + QByteArray(ip) + "^NONE??1/1/01^!");
+        ASSERT_TRUE(r) << ip;
+        EXPECT_TRUE(r->ownerIp.isEmpty()) << ip;
+    }
+    EXPECT_EQ(parseProductLine("1^0^5^Eve^Lamp^12^c^40^0^x^0.0.0.0^NONE??1/1/01^*")->ownerIp,
+              "0.0.0.0");
+}
+
 TEST(ProductListFile, LinesAreReadAsTheClientReadsThem)
 {
     QByteArray file;

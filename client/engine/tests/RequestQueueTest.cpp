@@ -1,5 +1,6 @@
 #include "RequestQueue.h"
 #include "QtPrinters.h"
+#include "Records.h"
 #include "TestRoot.h"
 #include "tv/TextFile.h"
 
@@ -160,6 +161,47 @@ TEST(RequestQueue, FailuresDropTheWholeQueue)
         EXPECT_EQ(q.size(), 0);
         EXPECT_TRUE(q.idle());
     }
+}
+
+TEST(RequestQueue, AHundredMegabyteListAnswerStopsAtTheCapAndWhatCameIsKept)
+{
+    tvtest::TestRoot root;
+    const QByteArray line =
+        "5120^7^2^Dan^Old lamp^12^Haifa^40.00^3^x^10.0.0.5^NONE??05/10/00^!\r\n";
+    const QByteArray chunk = line.repeated(1024 * 1024 / line.size());
+    constexpr qint64 kAnswer = 100LL * 1024 * 1024;
+    qint64 written = 0;
+    bool peerClosed = false;
+    QTcpServer server; // answers a list request with 100 MB, as fast as the client takes it
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = server.nextPendingConnection();
+        auto more = [&, s] {
+            while (written < kAnswer && s->bytesToWrite() < chunk.size())
+                written += s->write(chunk);
+        };
+        QObject::connect(s, &QTcpSocket::readyRead, s, more);
+        QObject::connect(s, &QTcpSocket::bytesWritten, s, more);
+        QObject::connect(s, &QTcpSocket::disconnected, s, [&] { peerClosed = true; });
+    });
+    RequestQueue q("127.0.0.1", server.serverPort(), {}, root.root());
+    QStringList diagnostics;
+    QObject::connect(&q, &RequestQueue::diagnostic, [&](const QString& d) { diagnostics << d; });
+    QSignalSpy closed(&q, &RequestQueue::connectionClosed);
+    ASSERT_TRUE(q.queueProductListRequest(31));
+    ASSERT_TRUE(closed.wait(60000));
+    EXPECT_TRUE(q.idle());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peerClosed; }, 10000));
+    EXPECT_LT(written, kAnswer);
+
+    const auto content = tv::readFile(RequestQueue::productListFileName(root.root(), 31));
+    ASSERT_TRUE(content);
+    EXPECT_LE(content->size(), RequestQueue::kProductListMaxBytes);
+    EXPECT_GT(content->size(), RequestQueue::kProductListMaxBytes - 1024);
+    EXPECT_EQ(tv::client::parseProductListFile(*content).size(),
+              size_t(tv::client::kProductListMaxRecords));
+    EXPECT_EQ(diagnostics.filter("the rest was refused").size(), 1)
+        << diagnostics.join("").toStdString();
 }
 
 TEST(RequestQueue, SilentServerCountsAsFailure)

@@ -1,13 +1,23 @@
 #include "WebServer.h"
 #include "WebFixture.h"
+#include "tv/DescriptorLimit.h"
 #include "tv/ServiceSettings.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
 
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 using namespace tv::client;
 using namespace std::chrono_literals;
@@ -97,6 +107,20 @@ TEST_F(WebServerTest, IdAndProductListAreLoggedAndListed)
     EXPECT_EQ(visitors.at(0).at(2).toDateTime(), visitTime);
     EXPECT_EQ(visitors.at(1).at(0).value<WebKind>(), WebKind::ProductList);
     EXPECT_EQ(visitors.at(2).at(1).toString(), u"Anonymous");
+}
+
+TEST_F(WebServerTest, OverlongVisitorFieldsAreLoggedWithinTheReadersLimits)
+{
+    // The statistics readers take lines of 255 characters, nicknames of 35 and pages of 127:
+    // a longer line would drop the visit from the graphs.
+    const QByteArray nick(300, 'n'), page = QByteArray(150, 'p') + ".htm";
+    fetch("TVR," + nick + "^5120\r\n");
+    fetch("GET /" + page + "^" + nick + "^" + QByteArray(40, '7') + " HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(web.log("Ilist.tvr"), ":05^10^2000^14^" + nick.left(35) + "^5120#\r\n");
+    const QByteArray pages = web.log("Hlist.tvr");
+    EXPECT_EQ(pages, ":" + page.left(127) + "^05^10^2000^14^" + nick.left(35) + "^" +
+                         QByteArray(10, '7') + "#\r\n");
+    EXPECT_LE(pages.size() - 2, 255);
 }
 
 TEST_F(WebServerTest, LogsAreAppendedNeverRewritten)
@@ -259,6 +283,68 @@ TEST_F(WebServerTest, SilentPeersAreClosedAfterTheIdleTime)
     for (auto& c : silent)
         EXPECT_TRUE(c->reply.isEmpty());
 }
+
+TEST_F(WebServerTest, AFloodOf2000ConnectionsIsCappedAndAFreshGetIsStillServed)
+{
+    if (tv::raiseDescriptorLimit() < 2600)
+        GTEST_SKIP() << "this system allows too few open descriptors for the flood";
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    int closedByServer = 0;
+    QObject::connect(&server, &WebServer::connectionClosed, [&] { ++closedByServer; });
+    auto accepted = [&] { return closedByServer + server.connectionCount(); };
+    // In batches the listener's queue can hold, so that the system drops none of them.
+    for (int batch = 0; batch < 20; ++batch) {
+        for (int i = 0; i < 100; ++i) {
+            flood.push_back(std::make_unique<QTcpSocket>());
+            flood.back()->connectToHost(kAddress, server.serverPort());
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return accepted() == int(flood.size()); }, 20000))
+            << accepted() << " of " << flood.size() << " taken";
+        EXPECT_LE(server.connectionCount(), WebServer::kDefaultMaxConnections);
+    }
+    EXPECT_EQ(closedByServer, 2000 - WebServer::kDefaultMaxConnections);
+    EXPECT_EQ(fetch("GET /lamp.htm HTTP/1.0\r\n\r\n"), web.lamp);
+}
+
+#ifdef Q_OS_UNIX
+// Peers in another process hold more connections than the process has descriptors left.
+TEST_F(WebServerTest, AtTheDescriptorLimitAFreshGetIsStillServed)
+{
+    int highest = 0;
+    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot))
+        highest = std::max(highest, fd.toInt());
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit low = before;
+    low.rlim_cur = rlim_t(highest + 150);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    const auto restore = qScopeGuard([&] { setrlimit(RLIMIT_NOFILE, &before); });
+
+    const char* script = R"(
+import resource, socket, sys
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+held = []
+for i in range(int(sys.argv[3])):
+    try:
+        held.append(socket.create_connection((sys.argv[1], int(sys.argv[2])), timeout=3))
+    except OSError:
+        pass
+print(len(held), flush=True)
+sys.stdin.read()
+)";
+    QProcess peers;
+    peers.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"), QString::fromLatin1(script), kAddress.toString(),
+                 QString::number(server.serverPort()), QStringLiteral("300")});
+    ASSERT_TRUE(peers.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peers.canReadLine(); }, 60000));
+    std::cout << "peers holding connections: " << peers.readLine().trimmed().toStdString() << "\n";
+    EXPECT_EQ(fetch("GET /lamp.htm HTTP/1.0\r\n\r\n"), web.lamp);
+    peers.closeWriteChannel();
+    EXPECT_TRUE(peers.waitForFinished(10000));
+}
+#endif
 
 TEST_F(WebServerTest, LoadOf200PagesBeside50SilentPeers)
 {

@@ -25,6 +25,10 @@ QStringList splitCaret(QStringView record);
 // "^" and "#" are reserved in texts that go into records.
 bool hasReservedChars(QStringView text);
 
+// A dotted IPv4 address: four decimal parts of 1-3 digits, each at most 255, nothing else.
+// IP texts from the service or peers go into command lines and addresses only when they are.
+bool isDottedIpv4(QStringView text);
+
 // The suite's files and wire texts are single-byte text.
 inline QByteArray toWire(const QString& s)
 {

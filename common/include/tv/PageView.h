@@ -197,6 +197,12 @@ public:
 
     void setLimits(ExchangeLimits limits) { limits_ = limits; }
 
+    // A page's pictures are received within this many bytes together (each its share), and
+    // the page's text with its pictures as laid out holds at most as many; a picture past
+    // either is not shown. No page can make the view eat memory without end.
+    static constexpr qint64 kDefaultPageTotalMax = 64 * 1024 * 1024;
+    void setPageTotalMax(qint64 bytes) { totalMax_ = bytes; }
+
     // Whether a picture of the current page arrived and is in use.
     bool hasPicture(const QUrl& resolved) const { return pictures_.contains(resolved); }
 
@@ -227,6 +233,11 @@ private:
     void showFailure(const QUrl& url, const QString& message);
     void onAnchor(const QUrl& link);
     void clearFetches();
+    void startPicture(const QUrl& resolved, qint64 maxBytes);
+    // The picture when its decoded size fits in what is left of the page's total; a null
+    // image otherwise.
+    QImage decodeWithinTotal(const QByteArray& bytes);
+    qint64 reservedBytes() const;
     void updateHistorySignals();
     bool sameSite(const QUrl& a, const QUrl& b) const;
 
@@ -243,6 +254,9 @@ private:
     QSet<QUrl> failed_;
     QHash<QUrl, QUrl> late_; // pictures asked for by the layout: resolved -> name
     int generation_ = 0;
+    qint64 totalMax_ = kDefaultPageTotalMax;
+    qint64 spent_ = 0; // bytes the current page's text and pictures take as laid out
+    QHash<QUrl, qint64> reservations_; // what each picture on its way may still bring
     bool rendered_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -127,6 +128,34 @@ TEST(ProductWindowTest, ListsTheProductsOfAFellow)
     w.viewSelectedPage();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], QStringLiteral("http://127.141.1.1:1360/lamp.htm^Dan^5120"));
+}
+
+// The text a tool tip shows: a tip that looks like markup is laid out as rich text.
+QString shownText(const QString& tip)
+{
+    QTextDocument d;
+    if (Qt::mightBeRichText(tip))
+        d.setHtml(tip);
+    else
+        d.setPlainText(tip);
+    return d.toPlainText();
+}
+
+TEST(ProductWindowTest, MarkupInAProductShowsLiterallyInItsToolTips)
+{
+    StandInPeer peer(QStringLiteral("127.141.9.1"));
+    ASSERT_TRUE(peer.listening());
+    peer.setAnswer(personalWebServer("Ann\r\n"
+                                     ":10^<b>Bold</b> lamp^356^45^51^<i>x</i>^<u>p</u>.htm^^"
+                                     "14/12/26^0^3#\r\n"));
+    ProductWindow w(suiteSkin(), ownAt("127.141.9.1"));
+    w.show();
+    ASSERT_TRUE(refreshAndWait(w));
+    ASSERT_EQ(w.list()->topLevelItemCount(), 1);
+    QTreeWidgetItem* item = w.list()->topLevelItem(0);
+    EXPECT_EQ(item->text(1), "<b>Bold</b> lamp");
+    EXPECT_EQ(shownText(item->toolTip(1)), "<b>Bold</b> lamp\n<i>x</i>");
+    EXPECT_EQ(shownText(item->toolTip(6)), "Show <u>p</u>.htm in the browser");
 }
 
 TEST(ProductWindowTest, ConnectionsLeaveFromTheBindAddress)

@@ -78,7 +78,7 @@ TEST(SitesFile, BrowsedFileFromElsewhereIsCopiedWithUnderscores)
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     ASSERT_TRUE(tv::writeBinaryFile(elsewhere + "/my lamp page.htm", "<p>lamp</p>"));
     EXPECT_EQ(importLocalSite(elsewhere + "/my lamp page.htm", tv::wwwDir()),
-              QStringLiteral("my lamp page.htm"));
+              QStringLiteral("my_lamp_page.htm"));
     EXPECT_EQ(tv::readFile(tv::wwwDir() + "/my_lamp_page.htm"), QByteArray("<p>lamp</p>"));
     // A file already in the web folder is taken as it is.
     ASSERT_TRUE(tv::writeBinaryFile(tv::wwwDir() + "/a b.htm", "x"));
@@ -207,6 +207,36 @@ TEST_F(SiterTest, HeaderClicksSortByTypeSiteOrNoteWithoutRegardToCase)
     w->selectRow(0);
     EXPECT_EQ(w->siteField()->text(), "A.org");
     w->close();
+}
+
+TEST_F(SiterTest, ABrowsedPageWithBlanksIsSentAsItsCopyAndTheReceiverShowsIt)
+{
+    Receiver dan("127.190.8.2");
+    ASSERT_TRUE(dan.room.enableSites(true));
+    const QString elsewhere = root_.path("Elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(tv::writeBinaryFile(elsewhere + "/my lamp.htm", "<p>lamp</p>"));
+    QPointer<SiterWindow> w = open("127.190.8.2", "127.190.8.1");
+    w->setMode(LocalSite);
+    w->browseChosen(elsewhere + "/my lamp.htm");
+    EXPECT_EQ(w->siteField()->text(), "my_lamp.htm");
+    EXPECT_EQ(tv::readFile(tv::wwwDir() + "/my_lamp.htm"), QByteArray("<p>lamp</p>"));
+    ASSERT_TRUE(w->send());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dan.shown.size() == 1; }, 5000));
+    EXPECT_EQ(dan.shown.at(0), "http://127.190.8.1:1360/my_lamp.htm");
+}
+
+TEST_F(SiterTest, CaretAndHashAreRefusedAsTypedSoTheEntrySurvivesTheFile)
+{
+    QPointer<SiterWindow> w = open("127.190.9.2", "127.190.9.1");
+    QTest::keyClicks(w->siteField(), "www.a^b#c.org");
+    QTest::keyClicks(w->noteField(), "50% off^ #1");
+    EXPECT_EQ(w->siteField()->text(), "www.abc.org");
+    EXPECT_EQ(w->noteField()->text(), "50% off 1");
+    w->add();
+    w->closeAndSave();
+    EXPECT_EQ(readSitesFile(sitesFilePath()),
+              (std::vector<SiteEntry>{{WebSite, "www.abc.org", "50% off 1"}}));
 }
 
 #ifdef TV_WINBUS_PEER

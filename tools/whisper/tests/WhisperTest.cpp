@@ -120,6 +120,40 @@ TEST_F(WhisperTest, TheTypingPaneHoldsAtMost200Characters)
     EXPECT_EQ(w.typingPane()->toPlainText().size(), 200);
 }
 
+TEST_F(WhisperTest, ACaretIsRefusedAsTypedOrPastedSoTheWhisperArrives)
+{
+    Room dan("Dan", "127.185.5.2");
+    ASSERT_TRUE(dan.room.startListening());
+    QPointer<WhisperWindow> w = new WhisperWindow(
+        {"127.185.5.2", "Dan", "Ann", ""}, {QHostAddress("127.185.5.1"), "127.185.5.1"}, skin_);
+    w->show();
+    QTest::keyClicks(w->typingPane(), "2^3");
+    EXPECT_EQ(w->typingPane()->toPlainText(), "23");
+    w->typingPane()->insertPlainText(" a^b^c");
+    EXPECT_EQ(w->typingPane()->toPlainText(), "23 abc");
+    QTest::keyClick(w->typingPane(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dan.room.lines().size() == 1; }, 5000));
+    EXPECT_EQ(dan.room.lines().at(0).text, "<Whisper from: Ann> 23 abc");
+}
+
+TEST_F(WhisperTest, LineBreaksCountAsSentSoAPastedTextArrivesWhole)
+{
+    // The longest nickname leaves room for 200 characters as sent in a datagram that the
+    // listener reads whole.
+    const QString ann(31, u'A');
+    Room dan("Dan", "127.185.6.2");
+    ASSERT_TRUE(dan.room.startListening());
+    QPointer<WhisperWindow> w = new WhisperWindow({"127.185.6.2", "Dan", ann, ""},
+                                                  {QHostAddress("127.185.6.1"), {}}, skin_);
+    w->show();
+    w->typingPane()->insertPlainText(QString(150, u'\n'));
+    const QString kept = w->typingPane()->toPlainText();
+    EXPECT_EQ(kept, QString(100, u'\n'));
+    QTest::keyClick(w->typingPane(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dan.room.lines().size() == 1; }, 5000));
+    EXPECT_EQ(dan.room.lines().at(0).text, "<Whisper from: " + ann + "> " + whisperText(kept));
+}
+
 TEST(WhisperProgram, ClosedByTheMainClientWithoutSending)
 {
     tvtest::TestRoot root;
