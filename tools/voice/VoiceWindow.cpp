@@ -254,6 +254,8 @@ void VoiceWindow::ask(const QString& title, const QString& text, std::function<v
 
 void VoiceWindow::refresh()
 {
+    if (engine_.recipients().isEmpty())
+        recipients_->clear();
     if (!engine_.talking() && pressed_ && !engine_.audio().capturing())
         pressed_ = false;
     update();
