@@ -10,6 +10,13 @@ function(tv_warnings target)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+  if(TV_FUZZ)
+    # Coverage for the fuzzer in every part a fuzz target links, and the sanitizers that
+    # turn a quiet fault into a finding.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
 endfunction()
 
 # tv_program(<name> SOURCES ... LIBS ...): a program installed by its bare name in the
