@@ -5,7 +5,9 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace tvtest
@@ -35,6 +37,8 @@ PulseDaemon::PulseDaemon()
     env.remove("PULSE_SERVER");
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::MergedChannels);
+    // The daemon ends with the test process even when that process dies without cleaning up.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process_.start("pulseaudio",
                    {"-n", "-F", d + "/daemon.pa", "--daemonize=no", "--exit-idle-time=-1",
                     "--use-pid-file=no", "--disallow-exit=yes", "--log-target=stderr"});
