@@ -1,6 +1,7 @@
 // Tv_Address: the user's list of fellow Tovlets' ID cards.
 #include "AddressList.h"
 #include "AddressWindow.h"
+#include "tv/Display.h"
 #include "tv/Identity.h"
 #include "tv/InstallRoot.h"
 #include "tv/Skin.h"
@@ -10,6 +11,8 @@
 
 int main(int argc, char** argv)
 {
+    if (!tv::requireDisplay("Tv_Address"))
+        return 1;
     QApplication app(argc, argv);
     // One address book per user: a second start ends at once, showing nothing.
     tv::WinbusEndpoint endpoint(QStringLiteral("Main32AddressClass"));

@@ -2,6 +2,7 @@
 // viewer and the address book, which then drive it through winbus (class ToveraBrowsr).
 #include "BrowserWindow.h"
 
+#include "tv/Display.h"
 #include "tv/ServiceSettings.h"
 #include "tv/ShowInBrowser.h"
 #include "tv/Skin.h"
@@ -12,6 +13,8 @@
 
 int main(int argc, char** argv)
 {
+    if (!tv::requireDisplay("Tv_Browser"))
+        return 1;
     QApplication app(argc, argv);
     app.setApplicationName(tv::browser::program);
 

@@ -1,5 +1,6 @@
 // Tv_Chat: calls a fellow Tovlet's main client for a private chat.
 #include "TvChat.h"
+#include "tv/Display.h"
 #include "tv/ServiceSettings.h"
 #include "tv/Skin.h"
 
@@ -7,6 +8,8 @@
 
 int main(int argc, char** argv)
 {
+    if (!tv::requireDisplay("Tv_Chat"))
+        return 1;
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     const QStringList args = QApplication::arguments();

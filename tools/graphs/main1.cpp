@@ -2,6 +2,7 @@
 // ("Plist.tvr"), started by the main client's visitors window. One window per log.
 #include "Graph1Window.h"
 
+#include "tv/Display.h"
 #include "tv/Skin.h"
 #include "tv/Winbus.h"
 
@@ -9,6 +10,8 @@
 
 int main(int argc, char** argv)
 {
+    if (!tv::requireDisplay("Tv_Graph1"))
+        return 1;
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Tv_Graph1"));
     const auto start = tv::graphs::graph1Start(app.arguments().value(1));

@@ -2,6 +2,7 @@
 // by the main client's visitors window. One window at a time.
 #include "Graph2Window.h"
 
+#include "tv/Display.h"
 #include "tv/Skin.h"
 #include "tv/Winbus.h"
 
@@ -9,6 +10,8 @@
 
 int main(int argc, char** argv)
 {
+    if (!tv::requireDisplay("Tv_Graph2"))
+        return 1;
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Tv_Graph2"));
     const auto start = tv::graphs::graph2Start(app.arguments().value(1));

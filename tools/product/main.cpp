@@ -2,6 +2,7 @@
 // "IP^own nickname^own number#"; ends when the main client destroys its window.
 #include "ProductWindow.h"
 
+#include "tv/Display.h"
 #include "tv/ServiceSettings.h"
 #include "tv/Skin.h"
 #include "tv/Winbus.h"
@@ -10,6 +11,8 @@
 
 int main(int argc, char** argv)
 {
+    if (!tv::requireDisplay("Tv_Product"))
+        return 1;
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Tv_Product"));
 

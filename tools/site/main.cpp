@@ -1,5 +1,6 @@
 // Tv_Siter: sends a site to a fellow Tovlet's browser.
 #include "SiterWindow.h"
+#include "tv/Display.h"
 #include "tv/InstallRoot.h"
 #include "tv/ServiceSettings.h"
 #include "tv/Skin.h"
@@ -9,6 +10,8 @@
 
 int main(int argc, char** argv)
 {
+    if (!tv::requireDisplay("Tv_Siter"))
+        return 1;
     QApplication app(argc, argv);
     const tv::Skin skin = tv::Skin::load({"SITER_B1", "SITER_B2"});
     const tv::ServiceSettings settings = tv::ServiceSettings::load();

@@ -1,5 +1,6 @@
 // Tv_MessagerS: whispers one line to a fellow Tovlet.
 #include "WhisperWindow.h"
+#include "tv/Display.h"
 #include "tv/ServiceSettings.h"
 #include "tv/Skin.h"
 #include "tv/Winbus.h"
@@ -8,6 +9,8 @@
 
 int main(int argc, char** argv)
 {
+    if (!tv::requireDisplay("Tv_MessagerS"))
+        return 1;
     QApplication app(argc, argv);
     const tv::peer::WhisperArgs args =
         tv::peer::parseWhisperCommandLine(QApplication::arguments().value(1));
