@@ -3,6 +3,7 @@
 #include "IdCommandLine.h"
 #include "IdWindow.h"
 #include "tv/AddressBook.h"
+#include "tv/Display.h"
 #include "tv/Identity.h"
 #include "tv/InstallRoot.h"
 #include "tv/ServiceSettings.h"
@@ -18,6 +19,8 @@
 
 int main(int argc, char** argv)
 {
+    if (!tv::requireDisplay("Tv_Id"))
+        return 1;
     QApplication app(argc, argv);
     const tv::Skin skin = tv::Skin::load({});
     const tv::ServiceSettings settings = tv::ServiceSettings::load();
