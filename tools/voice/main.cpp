@@ -1,6 +1,7 @@
 // Tv_Voice: the hidden voice program the main client starts once and ends when it ends.
 #include "VoiceWindow.h"
 #include "tv/AudioDevices.h"
+#include "tv/Display.h"
 #include "tv/ServiceSettings.h"
 #include "tv/Skin.h"
 
@@ -9,6 +10,8 @@
 
 int main(int argc, char** argv)
 {
+    if (!tv::requireDisplay("Tv_Voice"))
+        return 1;
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     const tv::Skin skin =
