@@ -1,8 +1,10 @@
 #include "MessageListDelegate.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QToolTip>
 
 namespace tv::messages
@@ -23,7 +25,12 @@ void MessageListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 bool MessageListDelegate::cut(const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     const QString text = index.data(Qt::DisplayRole).toString();
-    return !text.isEmpty() && option.fontMetrics.horizontalAdvance(text) + 8 > option.rect.width();
+    // The room the style leaves the text: its focus-frame margin on both sides.
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    const int margin =
+        2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1);
+    return !text.isEmpty() &&
+           option.fontMetrics.horizontalAdvance(text) + margin > option.rect.width();
 }
 
 bool MessageListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,

@@ -266,6 +266,17 @@ TEST_F(CenterTest, ListsTheKeptMessagesWithTheirPicturesAndDates)
     EXPECT_EQ(w->list()->topLevelItem(1)->icon(0).pixmap(44, 16).toImage().convertToFormat(
                   newVoice.format()),
               newVoice);
+    // A cell too narrow for its text offers the whole text as a tool tip; others do not.
+    const auto cut = [&](int row, int col) {
+        QStyleOptionViewItem option;
+        option.initFrom(w->list());
+        const QModelIndex index = w->list()->model()->index(row, col);
+        option.rect = w->list()->visualRect(index);
+        return MessageListDelegate::cut(option, index);
+    };
+    EXPECT_TRUE(cut(1, 2)) << "20/12/2024 in ten average characters";
+    EXPECT_FALSE(cut(0, 2));
+    EXPECT_FALSE(cut(0, 1));
     EXPECT_EQ(w->list()->headerItem()->text(0), "     Type");
     EXPECT_EQ(w->list()->columnWidth(0), 65);
     expectFinishedLayout(*w, QStringLiteral("messages-center.png"));
