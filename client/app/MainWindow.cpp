@@ -5,6 +5,7 @@
 #include "ChatRoomView.h"
 #include "ChatServer.h"
 #include "MyIdWindow.h"
+#include "SiteAddresses.h"
 #include "SmallWindows.h"
 #include "Tv_Ftp.h"
 #include "Views.h"
@@ -72,19 +73,6 @@ const char* const kGroupCaptions[4] = {"   View", "   My ID", "   My Products", 
 const char* const kGroupTips[4] = {"Show/Hide  windows", "View, edit and control My ID",
                                    "View, edit and control My Products",
                                    "Control incoming chats and sites"};
-
-struct Link {
-    const char* name;
-    const char* path;
-};
-const Link kLinks[8] = {{"HomePage", "/"},
-                        {"Search", "/search.htm"},
-                        {"Our Vision", "/frame_about.htm"},
-                        {"FAQ", "/frame_faq.htm"},
-                        {"Help", nullptr},
-                        {"Teen Zone", "/teenzone.htm"},
-                        {"Zumble Us", "/zumble.htm"},
-                        {"Updates", "/download.htm"}};
 
 } // namespace
 
@@ -198,7 +186,7 @@ MainWindow::MainWindow(Identity identity, ServiceSettings settings, Skin skin, Q
     connect(s, &OnlineSession::remoteCloseRequested, this, &MainWindow::close);
 
     // other programs
-    endpoint_.listen();
+    listening_ = endpoint_.listen();
     endpoint_.setVisibilityProvider([this] { return isVisible() && !isMinimized(); });
     connect(&endpoint_, &WinbusEndpoint::command, this, &MainWindow::command);
     connect(&endpoint_, &WinbusEndpoint::closeRequested, this, &MainWindow::close);
@@ -334,8 +322,7 @@ void MainWindow::buildLeftColumn()
     }
     links_ = new QComboBox(this);
     links_->setObjectName(QStringLiteral("113"));
-    for (const Link& l : kLinks)
-        links_->addItem(QString::fromLatin1(l.name));
+    links_->addItems(siteLinkNames());
     links_->setCurrentIndex(0);
     connect(links_, &QComboBox::activated, this, [this](int i) { openLink(i); });
 }
@@ -623,7 +610,7 @@ void MainWindow::command(int id)
         else if (session_->currentCategory() != QLatin1String("-1"))
             session_->goOnline();
         else
-            toggleCategories();
+            showCategories();
         break;
     case cmd::MyIdEdit:
         if (myId_)
@@ -727,16 +714,18 @@ void MainWindow::command(int id)
         break;
     case cmd::MembersGrid:
         membersGrid_ = !membersGrid_;
+        members_->setGridLines(membersGrid_);
         break;
     case cmd::ProductsGrid:
         productsGrid_ = !productsGrid_;
+        products_->setGridLines(productsGrid_);
         break;
     case cmd::MessagesGrid:
         messagesGrid_ = !messagesGrid_;
         chatRoom_->setGridLines(messagesGrid_);
         break;
     case cmd::HomePage:
-        showInBrowser(QStringLiteral("http://") + settings_.webSiteHost + QStringLiteral("/"));
+        showInBrowser(siteHomePage(settings_));
         break;
     case cmd::About: {
         auto* about = new AboutWindow(skin_, this);
@@ -755,12 +744,16 @@ void MainWindow::command(int id)
 
 void MainWindow::toggleCategories()
 {
-    if (categories_->isVisible()) {
+    if (categories_->isVisible())
         categories_->hide();
-    } else {
-        categories_->show();
-        categories_->raise();
-    }
+    else
+        showCategories();
+}
+
+void MainWindow::showCategories()
+{
+    categories_->show();
+    categories_->raise();
 }
 
 void MainWindow::openOptionsMenu(const QPoint& at)
@@ -803,14 +796,11 @@ void MainWindow::arrangeWindows(bool withBrowser)
 
 void MainWindow::openLink(int index)
 {
-    if (index < 0 || index > 7)
+    if (index < 0 || index >= siteLinkNames().size())
         return;
-    if (kLinks[index].path == nullptr) {
-        showInBrowser(QStringLiteral("file:///C:/Tovera/Help/help11.htm"));
-        return;
-    }
-    showInBrowser(QStringLiteral("http://") + settings_.webSiteHost +
-                  QLatin1String(kLinks[index].path));
+    const QString address = siteLinkAddress(settings_, index);
+    showInBrowser(address.isEmpty() ? QStringLiteral("file:///C:/Tovera/Help/help11.htm")
+                                    : address);
 }
 
 void MainWindow::openMyId(const QString& title)

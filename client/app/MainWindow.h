@@ -79,6 +79,10 @@ public:
     QString categoryHint() const { return hint_->text(); }
     QString onlineCaption() const { return onlineButton_->text(); }
     bool changeCategoryShown() const { return changeCategory_->isVisible(); }
+    // The busy animation (and its sound) runs during a presence exchange.
+    bool busy() const { return busyTimer_.isActive(); }
+    // False when another main window holds the window's name: this start must end.
+    bool soleInstance() const { return listening_; }
     CategoriesWindow* categoriesWindow() const { return categories_; }
     bool permission(int itemCommand) const;
     bool groupOpen(int group) const { return groupOpen_[size_t(group)]; }
@@ -148,6 +152,7 @@ private:
     void openLink(int index);
     void marqueeTick();
     void toggleCategories();
+    void showCategories();
     void sendChatRoomLine();
     void pushToTalk(bool pressed);
     void playHover();
@@ -161,6 +166,7 @@ private:
 
     // options and permissions, in memory only
     bool sound_ = true, lock_ = false;
+    bool listening_ = false;
     bool membersGrid_ = true, productsGrid_ = true, messagesGrid_ = false;
     bool chats_ = false, sites_ = false, voice_ = true, publicVoice_ = true;
     bool showId_ = true, showList_ = true, showPages_ = true;

@@ -1,6 +1,7 @@
 #include "Views.h"
 
 #include "IdFile.h"
+#include "SiteAddresses.h"
 #include "Tv_Countries.h"
 #include "tv/Caret.h"
 #include "tv/Launcher.h"
@@ -149,11 +150,6 @@ void fellowAction(int index, const QString& ip, const QString& nickname, const I
     }
 }
 
-QString webSite(const ViewContext& c)
-{
-    return c.session->settings().webSiteHost;
-}
-
 } // namespace
 
 std::optional<double> priceValue(const QString& price)
@@ -277,7 +273,7 @@ QString currencyLongName(int index)
 // ---------------------------------------------------------------- members
 
 MembersView::MembersView(ViewContext context, QWidget* parent)
-    : QTreeWidget(parent), ctx_(std::move(context))
+    : GridTree(parent), ctx_(std::move(context))
 {
     setObjectName(QStringLiteral("907"));
     setRootIsDecorated(false);
@@ -439,7 +435,7 @@ bool MembersView::viewportEvent(QEvent* e)
 // ---------------------------------------------------------------- products
 
 ProductsView::ProductsView(ViewContext context, QWidget* parent)
-    : QTreeWidget(parent), ctx_(std::move(context))
+    : GridTree(parent), ctx_(std::move(context))
 {
     setObjectName(QStringLiteral("600"));
     setRootIsDecorated(false);
@@ -637,7 +633,7 @@ bool ProductsView::handleCommand(int id)
         return true;
     const ProductRecord r = *found;
     const Identity& own = ctx_.session->identity();
-    const QString site = webSite(ctx_);
+    const ServiceSettings& site = ctx_.session->settings();
     switch (id) {
     case 141:
         if (isDottedIpv4(r.ownerIp))
@@ -653,15 +649,13 @@ bool ProductsView::handleCommand(int id)
         fellowAction(id - 142, r.ownerIp, r.ownerNickname, own);
         break;
     case 149:
-        showInBrowser(
-            QStringLiteral("http://%1/fenno/%2/%3").arg(site).arg(r.ownerNumber).arg(r.page));
+        showInBrowser(siteProductPage(site, r.ownerNumber, r.page));
         break;
     case 150:
         launch(QStringLiteral("Tv_Id"), QStringLiteral("^%1^").arg(r.ownerNumber));
         break;
     case 151:
-        showInBrowser(
-            QStringLiteral("http://%1/Tovlets/%2/index.htm").arg(site).arg(r.ownerNumber));
+        showInBrowser(siteProductList(site, r.ownerNumber));
         break;
     case 152:
         launch(QStringLiteral("Tv_Answering"),

@@ -2,6 +2,7 @@
 // The members view (control 907) and the products view (control 600) of the main window,
 // their popup menus, sorting and the location filter window.
 
+#include "GridTree.h"
 #include "OnlineSession.h"
 #include "PeerCommandLine.h"
 #include "tv/Skin.h"
@@ -36,7 +37,7 @@ QString currencyLongName(int index);
 // The tool command lines of the popup menus.
 namespace commandline = tv::peer::commandline;
 
-class MembersView : public QTreeWidget
+class MembersView : public GridTree
 {
     Q_OBJECT
 public:
@@ -64,7 +65,7 @@ private:
     bool sortMenuOpen_ = false;
 };
 
-class ProductsView : public QTreeWidget
+class ProductsView : public GridTree
 {
     Q_OBJECT
 public:

@@ -38,6 +38,10 @@ int main(int argc, char** argv)
     const tv::ServiceSettings settings = tv::ServiceSettings::load();
 
     tv::client::MainWindow window(*identity, settings, skin);
+    // two starts at the same moment both pass the check above; the one that cannot take
+    // the window's name ends here
+    if (!window.soleInstance())
+        return 0;
     QObject::connect(&window, &tv::client::MainWindow::ended, &app, &QApplication::quit);
     const QRect screen = window.screen() ? window.screen()->geometry() : QRect(0, 0, 1024, 768);
     window.setGeometry(screen.width() / 20, screen.height() / 20, 9 * screen.width() / 10,

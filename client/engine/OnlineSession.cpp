@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QHostInfo>
 
+#include <memory>
+
 namespace tv::client
 {
 
@@ -96,13 +98,23 @@ void OnlineSession::startExchange(bool goingOnline)
         line = [=] { return presenceOfflineLine(id, current, readPronIds(pron)); };
     auto* ex = new PresenceExchange(settings_.presenceHost, settings_.presencePort,
                                     settings_.bindHostAddress(), std::move(line), this);
+    // Whichever way the exchange ends, a display state follows, so the busy animation and
+    // its sound always stop.
+    auto settled = std::make_shared<bool>(false);
     connect(ex, &PresenceExchange::sent, this, &OnlineSession::exchangeSent);
-    connect(ex, &PresenceExchange::failed, this,
-            [this, goingOnline] { goingOnline ? setOffline() : setOnline(); });
-    connect(ex, &PresenceExchange::receiveError, this,
-            [this, goingOnline] { goingOnline ? setOffline() : setOnline(); });
-    connect(ex, &PresenceExchange::answered, this, [this, goingOnline](char first) {
+    auto failure = [this, goingOnline, settled] {
+        *settled = true;
+        goingOnline ? setOffline() : offlineFailed();
+    };
+    connect(ex, &PresenceExchange::failed, this, failure);
+    connect(ex, &PresenceExchange::receiveError, this, failure);
+    connect(ex, &PresenceExchange::answered, this, [this, goingOnline, settled](char first) {
+        *settled = true;
         goingOnline ? onOnlineAnswer(first) : onOfflineAnswer(first);
+    });
+    connect(ex, &PresenceExchange::finished, this, [this, goingOnline, settled] {
+        if (!*settled)
+            goingOnline ? unanswered() : offlineFailed();
     });
     connect(ex, &PresenceExchange::finished, ex, &QObject::deleteLater);
     ex->start();
@@ -121,6 +133,24 @@ void OnlineSession::setOnline()
     emit displayState(Display::Online);
 }
 
+void OnlineSession::unanswered()
+{
+    if (online_)
+        setOnline();
+    else
+        setOffline();
+}
+
+void OnlineSession::offlineFailed()
+{
+    setOnline();
+    // The service drops members that stay silent: a closing window need not wait for it.
+    if (closing_) {
+        closing_ = false;
+        emit destroyRequested();
+    }
+}
+
 void OnlineSession::onOnlineAnswer(char first)
 {
     if (first == 'O') {
@@ -137,6 +167,8 @@ void OnlineSession::onOnlineAnswer(char first)
         queue_->queueProductListRequest(category);
     } else if (first == 'K') {
         setOffline();
+    } else {
+        unanswered();
     }
 }
 
@@ -166,8 +198,8 @@ void OnlineSession::onOfflineAnswer(char first)
             closing_ = false;
             emit destroyRequested();
         }
-    } else if (first == 'K') {
-        setOnline();
+    } else {
+        offlineFailed();
     }
 }
 

@@ -92,6 +92,10 @@ private:
     void onOfflineAnswer(char first);
     void setOffline();
     void setOnline();
+    // A going-online exchange ended without "O" or "K": the state before it holds.
+    void unanswered();
+    // A going-offline exchange did not end with "O": still online; a closing window ends.
+    void offlineFailed();
     void readMembers();
     void readOwners();
     bool fromService(const QHostAddress& sender) const;

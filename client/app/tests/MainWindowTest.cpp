@@ -68,8 +68,18 @@ TEST_F(MainFixture, OnlineButtonWithoutCategoryShowsCategories)
 {
     window->command(cmd::OnlineButton);
     EXPECT_TRUE(window->categoriesWindow()->isVisible());
+    // pressed again while the window is open: it stays open
+    window->command(cmd::OnlineButton);
+    EXPECT_TRUE(window->categoriesWindow()->isVisible());
     window->command(cmd::ChangeCategory);
     EXPECT_FALSE(window->categoriesWindow()->isVisible());
+}
+
+TEST_F(MainFixture, ASecondMainWindowKnowsItIsNotTheSoleInstance)
+{
+    EXPECT_TRUE(window->soleInstance());
+    MainWindow second(kDan, svc.settings(), tv::Skin());
+    EXPECT_FALSE(second.soleInstance());
 }
 
 TEST_F(MainFixture, ChoosingMeetingPlaceGoesOnlineWithId427)
@@ -106,6 +116,43 @@ TEST_F(MainFixture, ClosingWhileOnlineWaitsForTheOfflineAnswer)
     ASSERT_TRUE(ended.wait(5000));
     EXPECT_TRUE(svc.presenceLines.last().startsWith("d:5120^Dan^"));
 }
+
+TEST_F(MainFixture, ClosingEndsWhileThePresenceServerRefusesConnections)
+{
+    window->categoriesWindow()->activate(window->categoriesWindow()->itemOfOrdinal(2));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->session().online() && window->session().requests().idle(); }, 5000));
+    svc.presence.close();
+    QSignalSpy ended(window.get(), &MainWindow::ended);
+    window->close();
+    EXPECT_TRUE(ended.wait(5000));
+    EXPECT_FALSE(window->busy());
+}
+
+struct SilentRow {
+    const char* name;
+    QByteArray answer;
+};
+
+class BusyState : public MainFixture, public ::testing::WithParamInterface<SilentRow>
+{
+};
+
+TEST_P(BusyState, EndsWhenThePresenceServerGivesNoUsableAnswer)
+{
+    svc.presenceAnswers = {GetParam().answer};
+    window->categoriesWindow()->activate(window->categoriesWindow()->itemOfOrdinal(2));
+    EXPECT_TRUE(window->busy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return svc.presenceLines.size() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->busy(); }, 5000));
+    EXPECT_EQ(window->onlineCaption(), " Go OnLine");
+    EXPECT_FALSE(window->session().online());
+}
+
+INSTANTIATE_TEST_SUITE_P(Presence, BusyState,
+                         ::testing::Values(SilentRow{"SilentServer", QByteArray()},
+                                           SilentRow{"UnknownFirstByte", QByteArray("Z\0", 2)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainFixture, VoiceTogglesPublicVoiceToo)
 {
@@ -458,5 +505,56 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, CheckAtTheEnd,
                          [](const auto& info) {
                              return info.param == Ending::Closed ? "Closed" : "Destroyed";
                          });
+
+} // namespace
+
+namespace
+{
+
+// Pixels of the grid colour along the bottom line of the first row of a view.
+int gridPixelsUnderFirstRow(QTreeWidget* view)
+{
+    QTest::qWait(20);
+    const QImage shot = view->viewport()->grab().toImage();
+    const QRect row = view->visualItemRect(view->topLevelItem(0));
+    int count = 0;
+    for (int x = 0; x < shot.width(); ++x)
+        count += QColor(shot.pixel(x, row.bottom())) == GridTree::kGridColour;
+    return count;
+}
+
+struct GridRow {
+    const char* name;
+    int command;
+    bool members;
+};
+
+class GridLines : public MainFixture, public ::testing::WithParamInterface<GridRow>
+{
+};
+
+TEST_P(GridLines, AreDrawnAtStartAndGoAndComeWithTheirCommand)
+{
+    window->session().members().upsert({"Eve", "10.0.0.7", "75", "Paris", 77});
+    window->membersView()->fill();
+    window->session().products().assign(parseProductListFile(
+        "77^7^2^Eve^Old lamp^75^Paris^40.00^3^x^10.0.0.7^lamp.htm??05/10/00^!\r\n"));
+    window->productsView()->fill();
+    QTreeWidget* view = GetParam().members ? static_cast<QTreeWidget*>(window->membersView())
+                                           : window->productsView();
+    ASSERT_GT(view->topLevelItemCount(), 0);
+    ASSERT_GT(view->viewport()->width(), 40);
+    const int width = view->viewport()->width();
+    EXPECT_GT(gridPixelsUnderFirstRow(view), width / 2);
+    window->command(GetParam().command);
+    EXPECT_LT(gridPixelsUnderFirstRow(view), width / 4);
+    window->command(GetParam().command);
+    EXPECT_GT(gridPixelsUnderFirstRow(view), width / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, GridLines,
+                         ::testing::Values(GridRow{"Members", cmd::MembersGrid, true},
+                                           GridRow{"Products", cmd::ProductsGrid, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

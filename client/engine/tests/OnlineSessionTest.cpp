@@ -126,6 +126,83 @@ TEST(OnlineSession, UnreachableRequestServerWhileClosingStillEnds)
     EXPECT_TRUE(destroyed.wait(5000));
 }
 
+struct EndingRow {
+    const char* name;
+    QByteArray answer; // the presence server's whole answer before it closes
+    bool goingOffline; // the exchange is a "d:" of an online Tovlet
+};
+
+class ExchangeEnding : public ::testing::TestWithParam<EndingRow>
+{
+};
+
+// An exchange that ends without "O" or "K" still ends in a display state (the busy state
+// stops) and keeps the state from before it.
+TEST_P(ExchangeEnding, AlwaysEndsInTheStateBeforeIt)
+{
+    const EndingRow& row = GetParam();
+    tvtest::TestRoot root;
+    tvtest::FakeService svc;
+    OnlineSession session(kDan, svc.settings(), root.root(), 0, 0);
+    if (row.goingOffline) {
+        session.chooseCategory(31);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return session.online() && session.requests().idle(); }, 5000));
+    }
+    svc.presenceAnswers = {row.answer};
+    QSignalSpy display(&session, &OnlineSession::displayState);
+    const auto linesBefore = svc.presenceLines.size();
+    row.goingOffline ? session.goOffline() : session.chooseCategory(40);
+    ASSERT_TRUE(display.wait(5000));
+    EXPECT_EQ(svc.presenceLines.size(), linesBefore + 1); // the line did go out
+    ASSERT_EQ(display.count(), 1);
+    EXPECT_EQ(display.last().at(0).value<OnlineSession::Display>(),
+              row.goingOffline ? OnlineSession::Display::Online : OnlineSession::Display::Offline);
+    EXPECT_EQ(session.online(), row.goingOffline);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presence, ExchangeEnding,
+    ::testing::Values(EndingRow{"SilentServerGoingOnline", QByteArray(), false},
+                      EndingRow{"UnknownByteGoingOnline", QByteArray("X\0", 2), false},
+                      EndingRow{"SilentServerGoingOffline", QByteArray(), true},
+                      EndingRow{"UnknownByteGoingOffline", QByteArray("?\0", 2), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ClosingRow {
+    const char* name;
+    bool refuseConnections;
+    QByteArray answer;
+};
+
+class ClosingWithoutPresence : public ::testing::TestWithParam<ClosingRow>
+{
+};
+
+TEST_P(ClosingWithoutPresence, StillEnds)
+{
+    tvtest::TestRoot root;
+    tvtest::FakeService svc;
+    OnlineSession session(kDan, svc.settings(), root.root(), 0, 0);
+    session.chooseCategory(31);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return session.online() && session.requests().idle(); }, 5000));
+    if (GetParam().refuseConnections)
+        svc.presence.close();
+    svc.presenceAnswers = {GetParam().answer};
+    QSignalSpy destroyed(&session, &OnlineSession::destroyRequested);
+    session.setClosing(true);
+    session.goOffline();
+    EXPECT_TRUE(destroyed.wait(5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presence, ClosingWithoutPresence,
+    ::testing::Values(ClosingRow{"ServerRefusesConnections", true, QByteArray()},
+                      ClosingRow{"ServerClosesSilently", false, QByteArray()},
+                      ClosingRow{"ServerRefusesTheLine", false, QByteArray("K\0", 2)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(OnlineSession, DatagramsUpdateListsAndRemoteCloseNeedsTheService)
 {
     tvtest::TestRoot root;
