@@ -4,6 +4,7 @@
 #include "MessageSender.h"
 #include "SendWindow.h"
 #include "tv/AudioDevices.h"
+#include "tv/Display.h"
 #include "tv/Identity.h"
 #include "tv/InstallRoot.h"
 #include "tv/Launcher.h"
@@ -18,6 +19,8 @@ using namespace tv::messages;
 
 int main(int argc, char** argv)
 {
+    if (!tv::requireDisplay("Tv_Answering"))
+        return 1;
     QApplication app(argc, argv);
     const QString commandLine = QApplication::arguments().value(1);
     // Without an identity there is no window and nothing is said.

@@ -304,7 +304,7 @@ TEST(Medium, InstallsARootTheProgramsRunFrom)
 {
     const QString medium = QStringLiteral(TOVERA_MEDIUM_DIR);
     if (!QFile::exists(medium + "/Files.tvr"))
-        GTEST_SKIP() << "no installation medium; install the build first";
+        FAIL() << "no installation medium; install the build first";
     tvtest::TestRoot user;
     QTemporaryDir dir;
     InstallPlaces places{dir.path() + "/Tovera", dir.path() + "/Desktop",
@@ -324,7 +324,7 @@ TEST(Medium, InstallsARootTheProgramsRunFrom)
     const QString program = client ? "Tovera" : "Tv_Register";
     const QString cls = client ? "TheMain32WClass" : "MainReg32WClass";
     if (!QFile::exists(places.root + "/" + program))
-        GTEST_SKIP() << "the medium holds neither the main client nor the registration program";
+        FAIL() << "the medium holds neither the main client nor the registration program";
     tv::writeTextFile(places.root + "/Data/Service.ini",
                       "[Net]\nBindAddress=127.246.0.1\n[Hosts]\nPresence=127.246.0.2\n"
                       "Request=127.246.0.2\nNotice=127.246.0.2\nFtp=127.246.0.2\n"

@@ -25,7 +25,7 @@ struct RegisterProgram : ::testing::Test {
     void SetUp() override
     {
         if (!QFile::exists(tvtest::installedRoot() + "/Tv_Register"))
-            GTEST_SKIP() << "Tv_Register is not installed in the test root";
+            FAIL() << "Tv_Register is not installed in the test root";
         tvtest::ServiceOptions o;
         o.secondLo = 240;
         o.secondHi = 244;
@@ -94,7 +94,7 @@ TEST(RegisterWithoutDisplay, SaysSoPlainlyAndEndsWithAFailure)
 {
     const QString program = tvtest::installedRoot() + "/Tv_Register";
     if (!QFile::exists(program))
-        GTEST_SKIP() << "Tv_Register is not installed in the test root";
+        FAIL() << "Tv_Register is not installed in the test root";
     tvtest::TestRoot root;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})

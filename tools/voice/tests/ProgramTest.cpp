@@ -25,7 +25,7 @@ protected:
     {
         program = tvtest::installedRoot() + "/Tv_Voice";
         if (!QFile::exists(program))
-            GTEST_SKIP() << "Tv_Voice is not installed in " << program.toStdString();
+            FAIL() << "Tv_Voice is not installed in " << program.toStdString();
         tv::ServiceSettings settings;
         settings.bindAddress = address;
         ASSERT_TRUE(settings.save());
