@@ -8,9 +8,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
+
 #include <QTcpSocket>
+#include <limits>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace tv::client
@@ -92,6 +95,9 @@ bool WebServer::StartWebServer()
     }
     listener_ = listener;
     connect(listener_, &QTcpServer::newConnection, this, &WebServer::onNewConnection);
+    // The listener stops accepting by itself when accept() fails for want of descriptors;
+    // it is woken again after the same pause as ours.
+    connect(listener_, &QTcpServer::acceptError, this, [this] { pauseAccepting(); });
     permissions_ = WebPermissions{};
     for (WebKind k : {WebKind::Id, WebKind::ProductList, WebKind::Page})
         emit permissionShown(k, true);
@@ -160,14 +166,19 @@ void WebServer::onNewConnection()
         // Out of room: the connection idle longest makes way for the new one. Near the
         // descriptor limit another one goes too, so that accepting never runs dry (a
         // listener that cannot accept is woken again and again); with nothing of ours to
-        // give up, accepting pauses for a moment instead.
-        if (int(connections_.size()) >= maxConnections_)
+        // give up, accepting pauses for a moment instead. A new descriptor takes the lowest
+        // free number, so the holes that closed connections leave would be filled without
+        // warning: the number held when the limit came near is the room there is.
+        if (int(connections_.size()) >= std::min(maxConnections_, descriptorRoom_))
             closeIdlest();
-        if (nearDescriptorLimit(socket->socketDescriptor()) && !closeIdlest()) {
-            socket->abort();
-            socket->deleteLater();
-            pauseAccepting();
-            return;
+        if (nearDescriptorLimit(socket->socketDescriptor())) {
+            descriptorRoom_ = std::max(1, int(connections_.size()));
+            if (!closeIdlest()) {
+                socket->abort();
+                socket->deleteLater();
+                pauseAccepting();
+                return;
+            }
         }
         auto* c = new WebConnection(socket, this);
         connections_.insert(c);
@@ -288,8 +299,11 @@ void WebServer::discard(WebConnection* c)
     c->socket->disconnect(c);
     c->socket->abort();
     c->deleteLater();
-    if (connections_.isEmpty())
+    if (connections_.isEmpty()) {
         idleTimer_.stop();
+        // With nothing open the room is found again at the next crowd.
+        descriptorRoom_ = std::numeric_limits<int>::max();
+    }
     emit connectionClosed();
 }
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <limits>
 
 class QTcpServer;
 
@@ -93,6 +94,7 @@ private:
     QTimer idleTimer_;
     std::chrono::milliseconds idleTimeout_ = kDefaultIdleTimeout;
     int maxConnections_ = kDefaultMaxConnections;
+    int descriptorRoom_ = std::numeric_limits<int>::max(); // connections the descriptors allow
     QTimer resumeTimer_; // accepting again after a pause at the descriptor limit
     std::function<QDateTime()> clock_;
 };

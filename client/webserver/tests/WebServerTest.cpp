@@ -310,13 +310,15 @@ TEST_F(WebServerTest, AFloodOf2000ConnectionsIsCappedAndAFreshGetIsStillServed)
 // Peers in another process hold more connections than the process has descriptors left.
 TEST_F(WebServerTest, AtTheDescriptorLimitAFreshGetIsStillServed)
 {
-    int highest = 0;
-    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot))
-        highest = std::max(highest, fd.toInt());
+    // Counted, not the highest number: a launcher may leave a high descriptor open, and new
+    // descriptors take the lowest free numbers.
+    const auto open = QDir(QStringLiteral("/proc/self/fd"))
+                          .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                          .size();
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
     rlimit low = before;
-    low.rlim_cur = rlim_t(highest + 150);
+    low.rlim_cur = rlim_t(open + 150);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     const auto restore = qScopeGuard([&] { setrlimit(RLIMIT_NOFILE, &before); });
 
