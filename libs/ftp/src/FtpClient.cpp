@@ -1,6 +1,7 @@
 // The blocking FTP client: one control connection per process, active-mode data connections,
 // every wait sliced so that the reply time-out and cancellation can end it.
 
+#include "FtpReply.h"
 #include "FtpState.h"
 
 #include "tv/InstallRoot.h"
@@ -45,8 +46,6 @@ constexpr int kSliceMs = 25;
 constexpr qsizetype kReadBlock = 4000;
 constexpr qsizetype kSendBlock = 512;
 constexpr qsizetype kWritePiece = 1024;
-constexpr qsizetype kMaxLine = 4000;
-constexpr qsizetype kPeek = 82;
 
 // The time-out may be shortened for tests.
 int timeoutMs()
@@ -207,31 +206,6 @@ void drop(TvSocket h)
     forget(h);
 }
 
-int replyClass(int code)
-{
-    if (code == 550)
-        return 550;
-    if (code >= 100 && code <= 599)
-        return code / 100;
-    return 0;
-}
-
-// The integer value of the line's first three characters, as atoi takes them.
-int leadingCode(const QByteArray& line)
-{
-    char head[4] = {0, 0, 0, 0};
-    for (qsizetype i = 0; i < 3 && i < line.size() && line[i] != '\0'; ++i)
-        head[i] = line[i];
-    return int(std::strtol(head, nullptr, 10));
-}
-
-// The line as the C string it is (up to a zero byte).
-QByteArray cText(const QByteArray& line)
-{
-    const qsizetype nul = line.indexOf('\0');
-    return nul < 0 ? line : line.left(nul);
-}
-
 quint16 servicePort(const char* service, bool* ok)
 {
     *ok = true;
@@ -365,18 +339,6 @@ void showf(TvProgress* w, const char* format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     w->show(w->context, text);
-}
-
-bool plainName(QByteArrayView name)
-{
-    if (name.isEmpty() || name.contains("..") || name == ".")
-        return false;
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7f)
-            return false;
-    }
-    return true;
 }
 
 QString localFile(QByteArrayView name)
@@ -709,20 +671,7 @@ int ReadLine(TvProgress* w, TvSocket ctrl)
     for (bool first = true; st.line.size() < kMaxLine; first = false) {
         // The first pass takes what the peek saw; the rest of a long line comes one byte at
         // a time.
-        qsizetype count = 1;
-        if (first) {
-            count = peeked;
-            for (qsizetype i = 0; i < peeked; ++i) {
-                if (at[i] == '\0' || at[i] == '\n') {
-                    count = i + 1;
-                    break;
-                }
-            }
-            if (st.exos && count > 80) {
-                if (const void* cr = std::memchr(at, '\r', size_t(peeked)))
-                    count = std::min<qsizetype>(static_cast<const char*>(cr) - at + 2, peeked);
-            }
-        }
+        qsizetype count = first ? firstReadCount(at, peeked, st.exos) : 1;
         count = std::min(count, kMaxLine - st.line.size());
         char got[kPeek];
         const qsizetype received = recvSome(*s, got, count);
@@ -737,9 +686,7 @@ int ReadLine(TvProgress* w, TvSocket ctrl)
     int code = leadingCode(st.line);
     if (st.cancel)
         code = 421;
-    while (st.line.size() > 2 &&
-           (st.line.endsWith('\n') || st.line.endsWith('\r') || st.line.endsWith(' ')))
-        st.line.chop(1);
+    trimLineEnd(st.line);
     return code;
 }
 
@@ -762,8 +709,6 @@ int ReadDisplayLine(TvProgress* w, TvSocket ctrl)
             st.depth = entryDepth;
             return -1;
         }
-        const bool goesOn =
-            (code >= 1 && code <= 99) || code > 599 || (st.line.size() > 3 && st.line[3] == '-');
         const QByteArray text = cText(st.line);
         if (!text.isEmpty())
             show(w, text.constData());
@@ -773,11 +718,8 @@ int ReadDisplayLine(TvProgress* w, TvSocket ctrl)
             st.savedCode = 421;
             break;
         }
-        if ((st.depth == 1 || st.savedCode == 0) && code >= 100 && code <= 599)
-            st.savedCode = code;
-        if (goesOn || (st.savedCode != 0 && st.depth != 1 && code != st.savedCode))
-            continue;
-        break;
+        if (!replyGoesOn(st.savedCode, st.depth, code, st.line))
+            break;
     }
     st.depth = entryDepth;
     return replyClass(st.savedCode);
@@ -1049,20 +991,7 @@ int login_send(TvProgress* w, const char* localName, char type)
 
 char* FindName(char* line)
 {
-    if (!line)
-        return line;
-    std::size_t len = std::strlen(line);
-    while (len > 2 && (line[len - 1] == '\n' || line[len - 1] == '\r' || line[len - 1] == ' ' ||
-                       line[len - 1] == '\t'))
-        line[--len] = '\0';
-    char* cut = std::strrchr(line, ' ');
-    if (!cut)
-        cut = std::strrchr(line, '\t');
-    if (!cut)
-        return line;
-    while (*cut == ' ' || *cut == '\t')
-        ++cut;
-    return cut;
+    return lastWord(line);
 }
 
 int waitfor550(TvProgress* w, TvSocket ctrl)

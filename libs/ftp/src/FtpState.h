@@ -87,9 +87,6 @@ public:
 void show(TvProgress* w, const char* text);
 void showf(TvProgress* w, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// A name that may become a file in the Message folder: no separator, drive or stream colon,
-// "..", control character; not empty.
-bool plainName(QByteArrayView name);
 // The Message folder's path of `name`; empty when the name is not plain.
 QString localFile(QByteArrayView name);
 

@@ -6,6 +6,7 @@
 // client's background check may run at once in different programs without one of them
 // overwriting another's copy of "Me.tvm" or of the listing.
 
+#include "FtpReply.h"
 #include "FtpState.h"
 
 #include "tv/InstallRoot.h"
@@ -193,12 +194,12 @@ int func32_GetOffLineMessage(TvProgress* w, const char* host, const char* user,
         const QByteArray matches[2] = {QByteArray(match1 ? match1 : ""),
                                        QByteArray(match2 ? match2 : "")};
         QSet<QByteArray> taken;
-        for (QByteArray line : *lines) {
+        for (const QByteArray& line : *lines) {
             if (!line.startsWith('-') && !line.startsWith('f'))
                 continue;
-            const QByteArray name(FindName(line.data()));
             // A name that would land outside the Message folder is left on the host.
-            if (!plainName(name)) {
+            const QByteArray name = listedFile(line);
+            if (name.isEmpty()) {
                 show(w, "Skipped a listing name");
                 continue;
             }

@@ -1,0 +1,102 @@
+#include "FtpReply.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace tvftp
+{
+
+qsizetype firstReadCount(const char* at, qsizetype peeked, bool exos)
+{
+    qsizetype count = peeked;
+    for (qsizetype i = 0; i < peeked; ++i) {
+        if (at[i] == '\0' || at[i] == '\n') {
+            count = i + 1;
+            break;
+        }
+    }
+    if (exos && count > 80) {
+        if (const void* cr = std::memchr(at, '\r', size_t(peeked)))
+            count = std::min<qsizetype>(static_cast<const char*>(cr) - at + 2, peeked);
+    }
+    return count;
+}
+
+int leadingCode(const QByteArray& line)
+{
+    char head[4] = {0, 0, 0, 0};
+    for (qsizetype i = 0; i < 3 && i < line.size() && line[i] != '\0'; ++i)
+        head[i] = line[i];
+    return int(std::strtol(head, nullptr, 10));
+}
+
+QByteArray cText(const QByteArray& line)
+{
+    const qsizetype nul = line.indexOf('\0');
+    return nul < 0 ? line : line.left(nul);
+}
+
+void trimLineEnd(QByteArray& line)
+{
+    while (line.size() > 2 && (line.endsWith('\n') || line.endsWith('\r') || line.endsWith(' ')))
+        line.chop(1);
+}
+
+int replyClass(int code)
+{
+    if (code == 550)
+        return 550;
+    if (code >= 100 && code <= 599)
+        return code / 100;
+    return 0;
+}
+
+bool replyGoesOn(int& savedCode, int depth, int code, const QByteArray& line)
+{
+    const bool continued =
+        (code >= 1 && code <= 99) || code > 599 || (line.size() > 3 && line[3] == '-');
+    if ((depth == 1 || savedCode == 0) && code >= 100 && code <= 599)
+        savedCode = code;
+    return continued || (savedCode != 0 && depth != 1 && code != savedCode);
+}
+
+char* lastWord(char* line)
+{
+    if (!line)
+        return line;
+    std::size_t len = std::strlen(line);
+    while (len > 2 && (line[len - 1] == '\n' || line[len - 1] == '\r' || line[len - 1] == ' ' ||
+                       line[len - 1] == '\t'))
+        line[--len] = '\0';
+    char* cut = std::strrchr(line, ' ');
+    if (!cut)
+        cut = std::strrchr(line, '\t');
+    if (!cut)
+        return line;
+    while (*cut == ' ' || *cut == '\t')
+        ++cut;
+    return cut;
+}
+
+bool plainName(QByteArrayView name)
+{
+    if (name.isEmpty() || name.contains("..") || name == ".")
+        return false;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+QByteArray listedFile(QByteArray line)
+{
+    if (!line.startsWith('-') && !line.startsWith('f'))
+        return {};
+    const QByteArray name(lastWord(line.data()));
+    return plainName(name) ? name : QByteArray();
+}
+
+} // namespace tvftp
