@@ -32,7 +32,8 @@ public:
     {
         const int col = treeWidget() ? treeWidget()->sortColumn() : 0;
         if (col == 0)
-            return data(0, Qt::UserRole + 1).toInt() < other.data(0, Qt::UserRole + 1).toInt();
+            return data(0, SiterWindow::kTypeRole).toInt() <
+                   other.data(0, SiterWindow::kTypeRole).toInt();
         return text(col).compare(other.text(col), Qt::CaseInsensitive) < 0;
     }
 };
@@ -175,7 +176,7 @@ void SiterWindow::refresh()
             e.type == WebSite ? QStringLiteral("Web") : QStringLiteral("Local"), e.site, e.note});
         item->setIcon(0, e.type == WebSite ? webIcon_ : localIcon_);
         item->setData(0, kEntryRole, int(i));
-        item->setData(0, kEntryRole + 1, e.type);
+        item->setData(0, SiterWindow::kTypeRole, e.type);
         list_->addTopLevelItem(item);
     }
 }

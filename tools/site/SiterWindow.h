@@ -54,6 +54,8 @@ public:
     QLineEdit* siteField() const { return site_; }
     QLineEdit* noteField() const { return note_; }
     QTreeWidget* list() const { return list_; }
+    // The item data (column 0) holding a row's type number, which the Type column sorts by.
+    static constexpr int kTypeRole = Qt::UserRole + 1;
     FlatButton* button(const QString& caption) const;
 
 signals:

@@ -4,8 +4,11 @@
 #include "tv/Skin.h"
 
 #include <QDir>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace
@@ -102,6 +105,21 @@ TEST_F(ChatRoomViewTest, LongLinesGetTheirWholeTextAsToolTipShortOnesNone)
     EXPECT_EQ(view_.toolTipFor(1), "Dan> <b>" + QString(120, u'x') + "</b>");
     // A stranger's markup is shown as the characters it is.
     EXPECT_EQ(view_.topLevelItem(1)->text(0).left(8), "Dan> <b>");
+}
+
+TEST_F(ChatRoomViewTest, TheToolTipShownShowsAStrangersMarkupAsText)
+{
+    const QString line = "Dan> <b>bold</b> <img src=x> " + QString(120, u'x');
+    room_.addLine(line, "10.0.0.2");
+    const QPoint at = centreOf(0);
+    QHelpEvent help(QEvent::ToolTip, at, view_.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view_.viewport(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    // What the tip lays out reads as the line itself: no bold, no picture, every "<" kept.
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    EXPECT_EQ(shown.toPlainText(), line);
+    QToolTip::hideText();
 }
 
 } // namespace

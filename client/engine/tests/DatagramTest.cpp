@@ -66,7 +66,42 @@ INSTANTIATE_TEST_SUITE_P(
                           "20^",
                           8),
                0},
-        DgCase{"beyond 119 bytes is not read", ":D" + QByteArray(130, '1') + "^", 0}));
+        DgCase{"beyond 119 bytes is not read", ":D" + QByteArray(130, '1') + "^", 0},
+        // A close has no length rule of its own, so only the 119-byte cut decides these.
+        DgCase{"close of exactly 119 bytes", ":E" + QByteArray(114, 'w') + "^1^", 3},
+        DgCase{"close whose last caret is byte 120", ":E" + QByteArray(115, 'w') + "^1^", 0},
+        DgCase{"a caret past byte 119 is not counted", ":E" + QByteArray(114, 'w') + "^1^" + "x^",
+               3}));
+
+TEST(MemberAnnouncement, TheCutKeepsTheFirst119Bytes)
+{
+    const auto a = parseMemberAnnouncement(":E" + QByteArray(114, 'w') + "^1^" + "tail^");
+    ASSERT_TRUE(std::holds_alternative<RemoteClose>(a));
+    EXPECT_EQ(std::get<RemoteClose>(a).word, QString(114, 'w'));
+    EXPECT_EQ(std::get<RemoteClose>(a).code, "1");
+}
+
+class OwnerStateRules : public ::testing::TestWithParam<DgCase>
+{
+};
+
+TEST_P(OwnerStateRules, Kind)
+{
+    EXPECT_EQ(int(parseOwnerState(GetParam().datagram).index()), GetParam().kind);
+}
+
+// An owner state is read as a 59-byte buffer takes it; the number has no length rule (leading
+// zeros pad it), so only the cut decides these.
+INSTANTIATE_TEST_SUITE_P(
+    Datagrams, OwnerStateRules,
+    ::testing::Values(
+        DgCase{"offline of exactly 59 bytes", ":F" + QByteArray(52, '0') + "5120^", 2},
+        DgCase{"offline whose caret is byte 60", ":F" + QByteArray(53, '0') + "5120^", 0},
+        DgCase{"a caret past byte 59 is not counted", ":F" + QByteArray(52, '0') + "5120^" + "7^",
+               2},
+        DgCase{"online of exactly 59 bytes", ":N" + QByteArray(43, '0') + "5120^10.0.0.7^", 1},
+        DgCase{"online whose last caret is byte 60", ":N" + QByteArray(44, '0') + "5120^10.0.0.7^",
+               0}));
 
 TEST(MemberAnnouncement, CloseCarriesWordAndCode)
 {

@@ -162,7 +162,8 @@ TV_FTP_API int RetrieveFile(TvProgress* window, TvSocket ctrl, const char* comma
  * cleanly, 0 on failure. */
 TV_FTP_API int ReadMass(TvProgress* window, TvSocket data, const char* localName,
                         const char* unused, int binary);
-/* As RetrieveFile, sending the local file (e.g. "STOR name"). */
+/* As RetrieveFile, sending the local file (e.g. "STOR name"). A local file that cannot be
+ * opened shows "Failed to Open File" and sends nothing: 0. */
 TV_FTP_API int SendFile(TvProgress* window, TvSocket ctrl, const char* commandText,
                         const char* localName, char type);
 /* Sends the local file in 512-byte blocks with a pause after each: 1 when sent, else 0. */

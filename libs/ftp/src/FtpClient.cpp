@@ -529,6 +529,10 @@ TvSocket DoClose(TvProgress* w, TvSocket socket)
     if (waiting.load() > 0) {
         state().cancel = true;
         abortWait = true;
+    } else if (state().inProcess.load() > 0) {
+        // A transfer under way (this may be a call made from its progress) is cut off: it
+        // must not report the bytes it got as the whole file.
+        state().cancel = true;
     }
     Lock l(state().lock);
     WindowScope ws(w);
@@ -908,6 +912,16 @@ int SendFile(TvProgress* w, TvSocket ctrl, const char* commandText, const char* 
     if (!stream(ctrl) || st.inProcess.load() != 0) {
         show(w, "Sending Error");
         return 0;
+    }
+    // A file that cannot be read is not announced: the host would store (or replace its copy
+    // with) an empty file and could well call that a success.
+    {
+        const QString path = localFile(localName ? localName : "");
+        QFile file(path);
+        if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+            show(w, "Failed to Open File");
+            return 0;
+        }
     }
     TvSocket data = TV_INVALID_SOCKET;
     switch (openData(w, ctrl, commandText ? commandText : "", type, &data)) {

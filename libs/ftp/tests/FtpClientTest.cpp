@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace ftptest;
@@ -279,5 +281,150 @@ INSTANTIATE_TEST_SUITE_P(
                       NameRow{"no blank at all", "lonely.tvt", "lonely.tvt"},
                       NameRow{"short line keeps its end", "a\n", "a\n"}),
     [](const auto& info) { return "row" + std::to_string(info.index); });
+
+TEST_F(RealHostTest, SendingALocalFileThatIsMissingFailsAndLeavesTheHostsFileAlone)
+{
+    ASSERT_TRUE(writeAll(host.path("Me.tvm"), "1"));
+    ASSERT_FALSE(QFile::exists(local("Me.tvm")));
+    account();
+    ASSERT_EQ(connect_fx(log.get()), 1);
+    EXPECT_EQ(login_send(log.get(), "Me.tvm", 'A'), 0);
+    EXPECT_TRUE(log.has("Failed to Open File")) << ::testing::PrintToString(log.texts());
+    EXPECT_FALSE(log.anyContains("STOR")) << "nothing is announced";
+    EXPECT_EQ(readAll(host.path("Me.tvm")), "1");
+    // The control connection is still in step.
+    EXPECT_EQ(qcommand(log.get(), TV_INVALID_SOCKET, "NOOP"), 0);
+    EXPECT_EQ(remote_cwd_fx(log.get(), "/"), 1);
+}
+
+// The running byte count a transfer shows after each block.
+bool isByteCount(const std::string& text)
+{
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+TEST_F(RealHostTest, ALocalFileThatCannotBeCreatedIsStillDrainedAndTheTransferFails)
+{
+    // Larger than the connection's buffers: a receiver that stopped reading would leave the
+    // host unable to finish, and its final reply would not be "226".
+    const int size = 3 * 1024 * 1024;
+    ASSERT_TRUE(writeAll(host.path("big.tvv"), QByteArray(size, 'b')));
+    ASSERT_TRUE(QDir().mkpath(local("big.tvv"))); // a folder where the file should go
+    ASSERT_NE(open(), TV_INVALID_SOCKET);
+    EXPECT_EQ(RetrieveFile(log.get(), ctrl, "RETR big.tvv", "big.tvv", "", 'I'), 2);
+    const int failed = log.indexOf("Failed to Open File...");
+    ASSERT_GE(failed, 0);
+    EXPECT_GT(log.indexOf("Still Failed to Open File..."), failed);
+    EXPECT_TRUE(log.has(std::to_string(size))) << "every byte was read off the connection";
+    EXPECT_TRUE(log.anyContains(std::to_string(size) + " bytes received in "));
+    EXPECT_TRUE(log.anyContains("transfer failed"));
+    EXPECT_FALSE(log.anyContains("transfer succeeded"));
+    EXPECT_TRUE(QFileInfo(local("big.tvv")).isDir());
+    // The control connection is still in step: the next command gets its own reply.
+    EXPECT_EQ(qcommand(log.get(), ctrl, "NOOP"), 200);
+}
+
+TEST_F(RealHostTest, ACallMadeWhileATransferRunsIsRefusedAndTheTransferGoesOn)
+{
+    const QByteArray bytes = everyByte(200 * 1024);
+    ASSERT_TRUE(writeAll(host.path("voice.tvv"), bytes));
+    ASSERT_TRUE(writeAll(local("other.tvt"), "other"));
+    ASSERT_NE(open(), TV_INVALID_SOCKET);
+    int nestedRetrieve = -2, nestedSend = -2;
+    log.hookUntil([&](const std::string& text) {
+        if (!isByteCount(text))
+            return false;
+        nestedRetrieve = RetrieveFile(log.get(), ctrl, "RETR other.tvt", "other2.tvt", "", 'I');
+        nestedSend = SendFile(log.get(), ctrl, "STOR other.tvt", "other.tvt", 'I');
+        return true;
+    });
+    EXPECT_EQ(RetrieveFile(log.get(), ctrl, "RETR voice.tvv", "voice.tvv", "", 'I'), 2);
+    EXPECT_EQ(nestedRetrieve, 0);
+    EXPECT_EQ(nestedSend, 0);
+    EXPECT_TRUE(log.has("command in process, ignored"));
+    EXPECT_TRUE(log.has("Sending Error"));
+    EXPECT_FALSE(log.anyContains("other.tvt")) << "neither command went out";
+    EXPECT_FALSE(QFile::exists(host.path("other.tvt")));
+    EXPECT_FALSE(QFile::exists(local("other2.tvt")));
+    EXPECT_TRUE(readAll(local("voice.tvv")) == bytes);
+    EXPECT_EQ(qcommand(log.get(), ctrl, "NOOP"), 200);
+}
+
+struct SendingErrorRow {
+    const char* note;
+    int (*run)(TvProgress* w, TvSocket ctrl);
+};
+void PrintTo(const SendingErrorRow& r, std::ostream* os)
+{
+    *os << r.note;
+}
+
+class SendingErrorTest : public RealHostTest, public ::testing::WithParamInterface<SendingErrorRow>
+{
+};
+
+TEST_P(SendingErrorTest, ShowsSendingErrorAndSendsNothing)
+{
+    ASSERT_TRUE(writeAll(local("a.tvt"), "a"));
+    ASSERT_NE(open(), TV_INVALID_SOCKET);
+    log.clear();
+    EXPECT_EQ(GetParam().run(log.get(), ctrl), 0);
+    EXPECT_TRUE(log.has("Sending Error")) << ::testing::PrintToString(log.texts());
+    EXPECT_FALSE(log.anyContains("STOR"));
+    EXPECT_EQ(QDir(host.home()).entryList(QDir::Files), QStringList{});
+    EXPECT_EQ(qcommand(log.get(), ctrl, "NOOP"), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, SendingErrorTest,
+                         ::testing::Values(SendingErrorRow{"no control connection",
+                                                           [](TvProgress* w, TvSocket) {
+                                                               return SendFile(w, TV_INVALID_SOCKET,
+                                                                               "STOR a.tvt",
+                                                                               "a.tvt", 'I');
+                                                           }},
+                                           SendingErrorRow{"a command too long to send whole",
+                                                           [](TvProgress* w, TvSocket ctrl) {
+                                                               const QByteArray name(1100, 'a');
+                                                               return command(w, ctrl, "STOR %s",
+                                                                              name.constData());
+                                                           }}),
+                         [](const auto& info) {
+                             return info.index == 0 ? std::string("NoControl")
+                                                    : std::string("TooLong");
+                         });
+
+TEST_F(RealHostTest, ClosingWhileATransferRunsWaitsForTheHostsAnswerToTheAbort)
+{
+    // Far more than the connection's buffers hold, so the transfer is still running when the
+    // close comes.
+    ASSERT_TRUE(writeAll(host.path("huge.tvv"), QByteArray(48 * 1024 * 1024, 'h')));
+    account();
+    ASSERT_EQ(connect_fx(log.get()), 1);
+    log.hookUntil([&](const std::string& text) {
+        if (!isByteCount(text))
+            return false;
+        close_fx(log.get());
+        return true;
+    });
+    login_retrieve(log.get(), "huge.tvv");
+    const int waitText = log.indexOf("Waiting for Abort Response message. (550)\n");
+    const int got = log.indexOf("Got abort response = 550 \n");
+    ASSERT_GE(waitText, 0) << ::testing::PrintToString(log.texts());
+    ASSERT_GT(got, waitText);
+    // Between the two: the host's own answer, read off the control connection.
+    const auto texts = log.texts();
+    bool answered = false;
+    for (int i = waitText + 1; i < got; ++i)
+        answered =
+            answered || (texts[size_t(i)].size() >= 4 &&
+                         isByteCount(texts[size_t(i)].substr(0, 3)) && texts[size_t(i)][3] == ' ');
+    EXPECT_TRUE(answered) << ::testing::PrintToString(texts);
+    EXPECT_FALSE(log.anyContains("transfer succeeded")) << "the close cut the transfer off";
+    // The library's connection is gone: a new call connects afresh.
+    log.clear();
+    ASSERT_EQ(connect_fx(log.get()), 1);
+    EXPECT_TRUE(log.has("You are connected!"));
+}
 
 } // namespace

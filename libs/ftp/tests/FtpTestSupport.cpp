@@ -15,8 +15,25 @@ namespace ftptest
 void ProgressLog::record(void* context, const char* text)
 {
     auto* self = static_cast<ProgressLog*>(context);
-    std::lock_guard<std::mutex> l(self->lock_);
-    self->texts_.emplace_back(text);
+    {
+        std::lock_guard<std::mutex> l(self->lock_);
+        self->texts_.emplace_back(text);
+    }
+    if (self->hook_ && !self->inHook_) {
+        self->inHook_ = true;
+        if (self->hook_(text))
+            self->hook_ = nullptr;
+        self->inHook_ = false;
+    }
+}
+
+int ProgressLog::indexOf(const std::string& text, bool prefix) const
+{
+    const auto all = texts();
+    for (size_t i = 0; i < all.size(); ++i)
+        if (prefix ? all[i].rfind(text, 0) == 0 : all[i] == text)
+            return int(i);
+    return -1;
 }
 
 std::vector<std::string> ProgressLog::texts() const

@@ -38,11 +38,19 @@ public:
     bool has(const std::string& text) const;
     bool anyContains(const std::string& part) const;
     void clear();
+    // Runs `hook` on each text that follows (on the thread showing it, inside the library's
+    // call, as a window procedure would run) until it returns true. Texts shown while the hook
+    // runs are kept but do not run it again.
+    void hookUntil(std::function<bool(const std::string&)> hook) { hook_ = std::move(hook); }
+    // The position of the first text equal to `text` (or starting with it), -1 when none.
+    int indexOf(const std::string& text, bool prefix = false) const;
 
 private:
     static void record(void* context, const char* text);
     mutable std::mutex lock_;
     std::vector<std::string> texts_;
+    std::function<bool(const std::string&)> hook_;
+    bool inHook_ = false;
 };
 
 // pyftpdlib serving a temporary home folder for the shared account.

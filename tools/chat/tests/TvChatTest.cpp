@@ -10,10 +10,19 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -136,12 +145,74 @@ TEST_F(TvChatTest, NobodyListeningShowsUnavailableNeverTheChatWindow)
     EXPECT_TRUE(finished.count() == 1 || finished.wait(5000));
 }
 
-TEST_F(TvChatTest, AnAddressThatNeverAnswersGivesUpWithinTheLimit)
+TEST_F(TvChatTest, SomethingThatIsNotAnAddressShowsUnavailable)
 {
-    // A limit of a few milliseconds stands for the ten seconds.
     TvChat chat({"not an address", "Dan", "12", "Ann"}, skin_, QHostAddress::Any, kChatPort, 50);
     chat.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return chat.unavailableWindow() != nullptr; }, 5000));
+    EXPECT_FALSE(chat.chatWindow()->isVisible());
+}
+
+// A listener that never accepts and whose accept queue is full: the system drops further
+// connection requests, so a connect there neither succeeds nor fails, it only waits.
+class SilentListener
+{
+public:
+    SilentListener(const char* ip, quint16 port)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        ::inet_pton(AF_INET, ip, &a.sin_addr);
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int one = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 0) != 0)
+            return;
+        // Fill the queue: the connections it still takes complete at once, the first one it
+        // drops stays pending.
+        for (int i = 0; i < 8 && !full_; ++i) {
+            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            fillers_.push_back(c);
+            if (::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+                continue;
+            if (errno != EINPROGRESS)
+                return;
+            pollfd p{c, POLLOUT, 0};
+            full_ = ::poll(&p, 1, 300) == 0;
+        }
+    }
+    ~SilentListener()
+    {
+        for (const int c : fillers_)
+            ::close(c);
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool full() const { return full_; }
+
+private:
+    int fd_ = -1;
+    bool full_ = false;
+    std::vector<int> fillers_;
+};
+
+TEST_F(TvChatTest, AnAddressThatNeverAnswersGivesUpWithinTheLimit)
+{
+    SilentListener silent("127.180.6.1", 1361);
+    ASSERT_TRUE(silent.full()) << "the listener's queue did not fill";
+    // A limit of 400 ms stands for the ten seconds.
+    constexpr int limitMs = 400;
+    TvChat chat({"127.180.6.1", "Dan", "12", "Ann"}, skin_, QHostAddress("127.180.6.2"), 1361,
+                limitMs);
+    QElapsedTimer clock;
+    clock.start();
+    chat.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.unavailableWindow() != nullptr; }, 10000));
+    // Nothing refused the call: only the limit ended it, so it cannot have come much sooner
+    // (a coarse timer may fire up to a twentieth early).
+    EXPECT_GE(clock.elapsed(), limitMs * 9 / 10);
+    EXPECT_EQ(chat.unavailableWindow()->windowTitle(), " Unavailable");
     EXPECT_FALSE(chat.chatWindow()->isVisible());
 }
 

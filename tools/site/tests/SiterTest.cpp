@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -192,20 +193,61 @@ TEST_F(SiterTest, ListCommandsAndCloseWriteTheFileSendKeepsItsOldContent)
     EXPECT_EQ(tv::readFile(sitesFilePath()), QByteArray(":1^www.c.org^a#\r\n:2^lamp.htm^#\r\n"));
 }
 
+// Clicks a column header as the user does, on the header's own viewport.
+void clickHeader(QTreeWidget* list, int column)
+{
+    QHeaderView* h = list->header();
+    const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2,
+                    h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+}
+
+QStringList column(QTreeWidget* list, int c)
+{
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        out << list->topLevelItem(i)->text(c);
+    return out;
+}
+
 TEST_F(SiterTest, HeaderClicksSortByTypeSiteOrNoteWithoutRegardToCase)
 {
-    ASSERT_TRUE(writeSitesFile(sitesFilePath(),
-                               {{1, "b.org", "Zed"}, {1, "A.org", "apple"}, {1, "c.org", "Mid"}}));
+    ASSERT_TRUE(writeSitesFile(sitesFilePath(), {{1, "b.org", "Zed"},
+                                                 {2, "local.htm", "a local one"},
+                                                 {1, "A.org", "apple"},
+                                                 {1, "c.org", "Mid"}}));
     SiterWindow* w = open("127.190.4.2", "127.190.4.1");
-    w->list()->sortItems(1, Qt::AscendingOrder);
-    EXPECT_EQ(w->list()->topLevelItem(0)->text(1), "A.org");
-    EXPECT_EQ(w->list()->topLevelItem(2)->text(1), "c.org");
-    w->list()->sortItems(2, Qt::AscendingOrder);
-    EXPECT_EQ(w->list()->topLevelItem(0)->text(2), "apple");
-    EXPECT_EQ(w->list()->topLevelItem(2)->text(2), "Zed");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QTreeWidget* list = w->list();
+    ASSERT_EQ(column(list, 1), (QStringList{"b.org", "A.org", "c.org"}));
+
+    clickHeader(list, 1);
+    EXPECT_EQ(column(list, 1), (QStringList{"A.org", "b.org", "c.org"}));
+    // Type sorts by the entries' type number: the entries shown are all of one type, so
+    // they are equal and keep the order they had (not the file's, not the text's).
+    clickHeader(list, 0);
+    EXPECT_EQ(column(list, 1), (QStringList{"A.org", "b.org", "c.org"}));
+    clickHeader(list, 2);
+    EXPECT_EQ(column(list, 2), (QStringList{"apple", "Mid", "Zed"}));
+    clickHeader(list, 2); // a second click still sorts ascending
+    EXPECT_EQ(column(list, 2), (QStringList{"apple", "Mid", "Zed"}));
+    clickHeader(list, 0);
+    EXPECT_EQ(column(list, 1), (QStringList{"A.org", "c.org", "b.org"}));
+
+    // The window shows one type at a time, so to see the numeric rule give the shown rows
+    // type numbers that sort differently as text.
+    list->topLevelItem(0)->setData(0, SiterWindow::kTypeRole, 10); // A.org
+    list->topLevelItem(1)->setData(0, SiterWindow::kTypeRole, 9);  // c.org
+    list->topLevelItem(2)->setData(0, SiterWindow::kTypeRole, 1);  // b.org
+    clickHeader(list, 1);
+    clickHeader(list, 0);
+    EXPECT_EQ(column(list, 1), (QStringList{"b.org", "c.org", "A.org"}));
+
     // The clicked row is still the right entry after sorting.
-    w->selectRow(0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->topLevelItem(2)).center());
     EXPECT_EQ(w->siteField()->text(), "A.org");
+    EXPECT_EQ(w->noteField()->text(), "apple");
     w->close();
 }
 
