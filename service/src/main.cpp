@@ -1,8 +1,10 @@
 // tovera-service: every server of the service on one bind address.
 //
 //   tovera-service --bind ADDR --data DIR [--no-ftp] [--idle-timeout MS]
+//                  [--demo [--demo-room-interval MS] | --no-demo]
 //   tovera-service --bind ADDR --data DIR --send-close
 
+#include "DemoCrowd.h"
 #include "FtpHost.h"
 #include "Service.h"
 #include "ServiceConfig.h"
@@ -10,9 +12,12 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #if defined(Q_OS_UNIX)
 #include <csignal>
@@ -54,11 +59,34 @@ void quitOnSignals(QCoreApplication&)
 }
 #endif
 
+// Whether the command line asks for the demo crowd (the last of --demo and --no-demo wins).
+bool wantsDemo(int argc, char** argv)
+{
+    bool demo = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--demo") == 0)
+            demo = true;
+        else if (std::strcmp(argv[i], "--no-demo") == 0)
+            demo = false;
+    }
+    return demo;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The demo members' pictures carry captions, and text needs a GUI application; the
+    // offscreen platform needs no display.
+    const bool demo = wantsDemo(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+    if (demo) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("tovera-service"));
 
     QCommandLineParser cli;
@@ -80,7 +108,18 @@ int main(int argc, char** argv)
         QStringLiteral("idle-timeout"),
         QStringLiteral("Close connections silent this long (overrides service.ini)."),
         QStringLiteral("MS"));
-    cli.addOptions({bindOpt, dataOpt, noFtpOpt, closeOpt, idleOpt});
+    const QCommandLineOption demoOpt(
+        QStringLiteral("demo"),
+        QStringLiteral("Bring the demo members online: a dozen simulated members with their "
+                       "products, pages, ID cards and chat."));
+    const QCommandLineOption noDemoOpt(QStringLiteral("no-demo"),
+                                       QStringLiteral("Leave the demo members out (default)."));
+    const QCommandLineOption roomOpt(
+        QStringLiteral("demo-room-interval"),
+        QStringLiteral("How often a demo member speaks in a public chat room (about; default "
+                       "40000)."),
+        QStringLiteral("MS"));
+    cli.addOptions({bindOpt, dataOpt, noFtpOpt, closeOpt, idleOpt, demoOpt, noDemoOpt, roomOpt});
     cli.process(app);
 
     QHostAddress bind;
@@ -143,15 +182,49 @@ int main(int argc, char** argv)
             .arg(config.registrationPort)
             .arg(config.webSitePort));
 
+    // "ready" once the FTP host runs and the demo members are online.
+    int pending = 1 + (demo ? 1 : 0);
+    auto settled = [&pending] {
+        if (--pending == 0)
+            say(QStringLiteral("ready"), stdout);
+    };
+
+    tvs::demo::DemoCrowd crowd(service.store(), config, bind, dataDir);
+    if (demo) {
+        if (cli.isSet(roomOpt)) {
+            bool ok = false;
+            const int ms = cli.value(roomOpt).toInt(&ok);
+            if (!ok || ms < 50) {
+                say(QStringLiteral("tovera-service: --demo-room-interval needs milliseconds "
+                                   "(>= 50)"));
+                return 2;
+            }
+            crowd.setRoomInterval(std::chrono::milliseconds(ms));
+        }
+        QObject::connect(&crowd, &tvs::demo::DemoCrowd::problem, &app, [](const QString& text) {
+            say(QStringLiteral("tovera-service: demo: ") + text);
+        });
+        QObject::connect(&crowd, &tvs::demo::DemoCrowd::ready, &app, [&] {
+            say(QStringLiteral("tovera-service: %1 demo members online (data in %2/demo)")
+                    .arg(crowd.onlineCount())
+                    .arg(dataDir));
+            settled();
+        });
+        if (!crowd.start(&error)) {
+            say(QStringLiteral("tovera-service: ") + error);
+            return 1;
+        }
+    }
+
     tvs::FtpHost ftp;
     if (cli.isSet(noFtpOpt)) {
-        say(QStringLiteral("ready"), stdout);
+        settled();
     } else {
         QObject::connect(&ftp, &tvs::FtpHost::ready, &app, [&] {
             say(QStringLiteral("tovera-service: FTP host on %1:%2")
                     .arg(bind.toString())
                     .arg(config.ftpPort));
-            say(QStringLiteral("ready"), stdout);
+            settled();
         });
         QObject::connect(&ftp, &tvs::FtpHost::failed, &app, [&](const QString& reason) {
             say(QStringLiteral("tovera-service: ") + reason);
@@ -161,6 +234,9 @@ int main(int argc, char** argv)
                   service.membersDir(), config.ftpUser, config.ftpPassword);
     }
     const int rc = app.exec();
+    // The demo members go offline through the servers, which still run meanwhile.
+    if (demo)
+        crowd.leave();
     ftp.stop();
     service.stop();
     say(QStringLiteral("tovera-service: stopped"));

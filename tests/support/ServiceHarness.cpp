@@ -1,6 +1,7 @@
 #include "ServiceHarness.h"
 
 #include "TestRoot.h"
+#include "tv/LoopbackAddress.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -19,26 +20,7 @@ namespace tvtest
 QString pickLoopbackAddress(int secondLo, int secondHi, const QList<quint16>& tcpPorts,
                             const QList<quint16>& udpPorts)
 {
-    auto* rng = QRandomGenerator::global();
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const QString a = QStringLiteral("127.%1.%2.%3")
-                              .arg(secondLo + int(rng->bounded(secondHi - secondLo + 1)))
-                              .arg(1 + rng->bounded(254))
-                              .arg(1 + rng->bounded(254));
-        const QHostAddress host(a);
-        bool free = true;
-        for (quint16 p : tcpPorts) {
-            QTcpServer probe;
-            free = free && probe.listen(host, p);
-        }
-        for (quint16 p : udpPorts) {
-            QUdpSocket probe;
-            free = free && probe.bind(host, p);
-        }
-        if (free)
-            return a;
-    }
-    return {};
+    return tv::pickLoopbackAddress(secondLo, secondHi, tcpPorts, udpPorts);
 }
 
 ServiceHarness::ServiceHarness(ServiceOptions options) : options_(std::move(options))
@@ -104,6 +86,9 @@ bool ServiceHarness::start(int timeoutMs)
     QStringList args{QStringLiteral("--bind"), address_, QStringLiteral("--data"), dataDir()};
     if (!options_.ftp)
         args << QStringLiteral("--no-ftp");
+    if (options_.demo)
+        args << QStringLiteral("--demo");
+    args << options_.extraArguments;
     stdout_.clear();
     process_.start(program_, args);
     if (!process_.waitForStarted(5000)) {

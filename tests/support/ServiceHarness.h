@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <optional>
 
@@ -22,10 +23,12 @@ struct ServiceOptions {
     QString address; // empty: pickLoopbackAddress(secondLo, secondHi)
     int secondLo = 50;
     int secondHi = 99;
-    bool ftp = true;          // start the FTP host
-    int idleTimeoutMs = 0;    // 0: the service's default
-    int kdfIterations = 1000; // fast password hashing for tests
-    QString noticeText;       // empty: the service's default
+    bool ftp = true;            // start the FTP host
+    int idleTimeoutMs = 0;      // 0: the service's default
+    int kdfIterations = 1000;   // fast password hashing for tests
+    QString noticeText;         // empty: the service's default
+    bool demo = false;          // --demo: the simulated crowd of demo members
+    QStringList extraArguments; // further options of the service
     QString program; // empty: $TOVERA_SERVICE_PROGRAM, else <installed root>/tovera-service
 };
 

@@ -1,0 +1,245 @@
+#include "DemoCrowd.h"
+
+#include "DemoMember.h"
+#include "Kdf.h"
+#include "OnlineSession.h"
+#include "tv/LoopbackAddress.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSettings>
+
+namespace tvs::demo
+{
+
+namespace
+{
+
+constexpr quint32 kLoopbackNet = 0x7f000000;
+constexpr quint32 kLoopbackMask = 0xff000000;
+
+// The account of a demo member: the one recorded last time while the service still holds it
+// under the same nickname, else a new one. Nobody logs in as a demo member, so its password
+// is random and forgotten at once.
+qint64 demoAccount(Store& store, QSettings& numbers, const DemoProfile& p, int country,
+                   int iterations)
+{
+    const qint64 kept = numbers.value(p.nickname).toLongLong();
+    if (kept > 0) {
+        const auto a = store.account(kept);
+        if (a && a->nickname == p.nickname)
+            return kept;
+    }
+    Account a;
+    a.nickname = p.nickname;
+    a.email = p.email;
+    a.country = country;
+    a.city = p.city;
+    QByteArray password(24, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(password.data()),
+                                          password.size() / 4);
+    const qint64 number = store.createAccount(a, hashPassword(password.toBase64(), iterations));
+    if (number > 0)
+        numbers.setValue(p.nickname, number);
+    return number;
+}
+
+} // namespace
+
+DemoCrowd::DemoCrowd(Store& store, ServiceConfig config, QHostAddress bind, QString dataDir,
+                     QObject* parent)
+    : QObject(parent), store_(store), config_(std::move(config)), bind_(std::move(bind)),
+      dataDir_(std::move(dataDir))
+{
+    readyTimer_.setSingleShot(true);
+    connect(&readyTimer_, &QTimer::timeout, this, [this] {
+        if (!readySignalled_) {
+            readySignalled_ = true;
+            emit problem(QStringLiteral("only %1 of %2 demo members came online in time")
+                             .arg(onlineCount())
+                             .arg(size()));
+            emit ready();
+        }
+    });
+    roomTimer_.setSingleShot(true);
+    connect(&roomTimer_, &QTimer::timeout, this, [this] {
+        sayRoomLine();
+        armRoomTimer();
+    });
+}
+
+DemoCrowd::~DemoCrowd() = default;
+
+void DemoCrowd::setRoomInterval(std::chrono::milliseconds interval)
+{
+    roomInterval_ = std::max(interval, std::chrono::milliseconds(50));
+    if (roomTimer_.isActive())
+        armRoomTimer();
+}
+
+int DemoCrowd::onlineCount() const
+{
+    int n = 0;
+    for (const auto& m : members_)
+        n += m->isOnline() ? 1 : 0;
+    return n;
+}
+
+QString DemoCrowd::nextAddress(quint32* cursor) const
+{
+    const QList<quint16> tcp{1360, 1361};
+    const QList<quint16> udp{config_.memberDatagramPort, config_.ownerDatagramPort, 1355, 1356};
+    for (int tries = 0; tries < 2000; ++tries) {
+        ++*cursor;
+        if ((*cursor & kLoopbackMask) != kLoopbackNet)
+            *cursor = kLoopbackNet | 0x00000101;
+        const quint32 last = *cursor & 0xff;
+        if (last == 0 || last == 255)
+            continue;
+        const QHostAddress a(*cursor);
+        if (tv::loopbackPortsFree(a, tcp, udp))
+            return a.toString();
+    }
+    return {};
+}
+
+bool DemoCrowd::start(QString* error)
+{
+    const QString home = dataDir_ + QStringLiteral("/demo");
+    if (!QDir().mkpath(home)) {
+        if (error)
+            *error = QStringLiteral("cannot create ") + home;
+        return false;
+    }
+    QSettings numbers(home + QStringLiteral("/members.ini"), QSettings::IniFormat);
+    numbers.beginGroup(QStringLiteral("Numbers"));
+
+    const bool loopback = (bind_.toIPv4Address() & kLoopbackMask) == kLoopbackNet;
+    const QString host = loopback ? bind_.toString() : QStringLiteral("127.0.0.1");
+    quint32 cursor = QHostAddress(host).toIPv4Address();
+
+    tv::ServiceSettings settings;
+    settings.presenceHost = settings.requestHost = settings.noticeHost = settings.registrationHost =
+        settings.ftpHost = settings.webSiteHost = host;
+    settings.presencePort = config_.presencePort;
+    settings.requestPort = config_.requestPort;
+    settings.noticePort = config_.noticePort;
+    settings.registrationPort = config_.registrationPort;
+    settings.ftpPort = config_.ftpPort;
+    settings.webSitePort = config_.webSitePort;
+    settings.closeWord = config_.closeWord;
+    settings.closeCode = config_.closeCode;
+
+    QStringList problems;
+    for (const DemoProfile& p : demoCast()) {
+        const int category = categoryId(p.categoryRoot, p.categoryEntry);
+        const int country = countryIndex(p.country);
+        if (category < 0 || country < 0) {
+            problems << p.nickname + QStringLiteral(": no such category or country");
+            continue;
+        }
+        const qint64 number = demoAccount(store_, numbers, p, country, config_.kdfIterations);
+        const QString address = nextAddress(&cursor);
+        if (number <= 0 || address.isEmpty()) {
+            problems << p.nickname + QStringLiteral(": no account or no free loopback address");
+            continue;
+        }
+        DemoSetup s;
+        s.profile = p;
+        s.identity =
+            tv::Identity{QString::number(number), p.nickname, QString::number(country), p.city};
+        s.category = category;
+        s.address = address;
+        s.root = home + u'/' + p.nickname;
+        s.settings = settings;
+        s.memberPort = config_.memberDatagramPort;
+        s.ownerPort = config_.ownerDatagramPort;
+        auto member = std::make_unique<DemoMember>(s);
+        QString why;
+        if (!member->start(&why)) {
+            problems << why;
+            continue;
+        }
+        connect(member.get(), &DemoMember::online, this, &DemoCrowd::checkReady);
+        connect(member.get(), &DemoMember::failed, this, [this](const QString& text) {
+            emit problem(text);
+            checkReady();
+        });
+        members_.push_back(std::move(member));
+    }
+    numbers.sync();
+    for (const QString& p : std::as_const(problems))
+        QTimer::singleShot(0, this, [this, p] { emit problem(p); });
+    if (members_.empty()) {
+        if (error)
+            *error = QStringLiteral("no demo member could start: ") + problems.join(u"; ");
+        return false;
+    }
+    readyTimer_.start(kReadyTimeout);
+    armRoomTimer();
+    return true;
+}
+
+void DemoCrowd::checkReady()
+{
+    if (readySignalled_)
+        return;
+    // Failed members count as settled; the others must be online.
+    if (++settled_ < size())
+        return;
+    readySignalled_ = true;
+    readyTimer_.stop();
+    emit ready();
+}
+
+void DemoCrowd::armRoomTimer()
+{
+    const qint64 ms = roomInterval_.count();
+    roomTimer_.start(std::chrono::milliseconds(ms / 2 + QRandomGenerator::global()->bounded(ms)));
+}
+
+void DemoCrowd::sayRoomLine()
+{
+    QSet<int> crowd;
+    for (const auto& m : members_)
+        crowd.insert(m->setup().identity.number.toInt());
+    // Only where someone other than the crowd listens.
+    std::vector<DemoMember*> speakers;
+    for (const auto& m : members_) {
+        if (!m->isOnline())
+            continue;
+        for (const auto& r : m->members().records()) {
+            if (!crowd.contains(r.number)) {
+                speakers.push_back(m.get());
+                break;
+            }
+        }
+    }
+    if (speakers.empty())
+        return;
+    speakers[QRandomGenerator::global()->bounded(int(speakers.size()))]->sayRoomLine(crowd);
+}
+
+void DemoCrowd::leave(std::chrono::milliseconds timeout)
+{
+    roomTimer_.stop();
+    readyTimer_.stop();
+    int gone = 0;
+    QEventLoop loop;
+    for (const auto& m : members_) {
+        connect(m.get(), &DemoMember::left, &loop, [&] {
+            if (++gone == size())
+                loop.quit();
+        });
+    }
+    for (const auto& m : members_)
+        m->leave();
+    if (gone < size()) {
+        QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+} // namespace tvs::demo
