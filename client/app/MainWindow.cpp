@@ -311,6 +311,7 @@ void MainWindow::buildLeftColumn()
             const int id = spec.command;
             connect(item, &FlatButton::clicked, this, [this, id] { command(id); });
             auto* led = new QLabel(this);
+            led->setObjectName(QStringLiteral("Led%1").arg(id));
             const bool edit = id == cmd::MyIdEdit || id == cmd::ProductsEdit;
             led->setPixmap(skin_.picture(spec.permission ? QStringLiteral("Led_NoPermision")
                                          : edit          ? QStringLiteral("Led_Edit")

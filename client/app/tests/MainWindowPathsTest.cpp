@@ -1,0 +1,331 @@
+// The main window's paths seen from outside: the chat input, the permission toggles and their
+// LEDs, the chat room at an exchange, the members view's popup and sort, the category hint's
+// blinking and what closing posts to the title-addressed windows.
+#include "Background.h"
+#include "FakeService.h"
+#include "MainWindow.h"
+#include "SmallWindows.h"
+#include "TestRoot.h"
+#include "Views.h"
+#ifdef TV_WINBUS_PEER
+#include "WinbusPeer.h"
+#endif
+#include "tv/Skin.h"
+#include "tv/Winbus.h"
+
+#include "ChatRoom.h"
+#include "ChatServer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace tv::client;
+
+namespace
+{
+
+const tv::Identity kDan{"5120", "Dan", "12", "Haifa"};
+
+struct MainPaths : ::testing::Test {
+    tvtest::TestRoot root;
+    tvtest::FakeService svc;
+    tv::Skin skin = tv::Skin::loadFrom(tvtest::installedRoot() + "/Tv_Skin.rcc");
+    std::unique_ptr<MainWindow> window;
+    void SetUp() override
+    {
+        window = std::make_unique<MainWindow>(kDan, svc.settings(), skin);
+        window->resize(900, 600);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    // Goes online in the Meeting Place and waits until the exchange is over.
+    void goOnline()
+    {
+        window->categoriesWindow()->activate(window->categoriesWindow()->itemOfOrdinal(1));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window->session().online() && window->session().requests().idle(); },
+            5000));
+    }
+};
+
+// ---------------------------------------------------------------- the chat input
+
+struct EnterRow {
+    const char* name;
+    bool withMember;
+    bool kept;
+};
+void PrintTo(const EnterRow& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+class ChatInputEnter : public MainPaths, public ::testing::WithParamInterface<EnterRow>
+{
+};
+
+TEST_P(ChatInputEnter, SendsToTheMembersListedOrKeepsTheText)
+{
+    if (GetParam().withMember)
+        window->session().members().upsert({"Eve", "127.0.0.1", "75", "Paris", 77});
+    QLineEdit* input = window->chatInput();
+    input->setFocus();
+    QTest::keyClicks(input, "hello room");
+    QTest::keyClick(input, Qt::Key_Return);
+    if (GetParam().kept) {
+        EXPECT_EQ(input->text(), "hello room");
+        EXPECT_EQ(window->chatRoom().lines().size(), 0);
+    } else {
+        EXPECT_EQ(input->text(), QString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, ChatInputEnter,
+                         ::testing::Values(EnterRow{"NoMembersKeepsTheText", false, true},
+                                           EnterRow{"AMemberListedTakesTheLine", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- permissions and LEDs
+
+struct ToggleRow {
+    const char* name;
+    int command;
+    bool (*enabled)(MainWindow&);
+};
+void PrintTo(const ToggleRow& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+class PermissionToggle : public MainPaths, public ::testing::WithParamInterface<ToggleRow>
+{
+protected:
+    QImage led()
+    {
+        auto* label = window->findChild<QLabel*>(QStringLiteral("Led%1").arg(GetParam().command));
+        return label ? label->pixmap().toImage() : QImage();
+    }
+    QImage picture(const char* name) { return skin.picture(QString::fromLatin1(name)).toImage(); }
+};
+
+TEST_P(PermissionToggle, FlipsTheListenerAndItsLed)
+{
+    const QImage yes = picture("Led_YesPermision"), no = picture("Led_NoPermision");
+    ASSERT_FALSE(yes.isNull());
+    ASSERT_NE(yes, no);
+    EXPECT_TRUE(window->permission(GetParam().command));
+    EXPECT_TRUE(GetParam().enabled(*window));
+    EXPECT_EQ(led(), yes);
+
+    window->command(GetParam().command);
+    EXPECT_FALSE(window->permission(GetParam().command));
+    EXPECT_FALSE(GetParam().enabled(*window));
+    EXPECT_EQ(led(), no);
+
+    window->command(GetParam().command);
+    EXPECT_TRUE(window->permission(GetParam().command));
+    EXPECT_TRUE(GetParam().enabled(*window));
+    EXPECT_EQ(led(), yes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, PermissionToggle,
+    ::testing::Values(ToggleRow{"Chats82", cmd::Chats,
+                                [](MainWindow& w) { return w.chatServer().chatsEnabled(); }},
+                      ToggleRow{"Sites89", cmd::Sites,
+                                [](MainWindow& w) { return w.chatRoom().sitesEnabled(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- the chat room
+
+TEST_F(MainPaths, AnExchangeEmptiesTheChatRoom)
+{
+    window->chatRoom().addLine("Eve> before", "10.0.0.7");
+    window->chatRoom().addLine("Bob> also before", "10.0.0.8");
+    ASSERT_EQ(window->chatRoom().lines().size(), 2);
+    goOnline();
+    EXPECT_EQ(window->chatRoom().lines().size(), 0);
+    // Lines that come after the exchange stay.
+    window->chatRoom().addLine("Eve> after", "10.0.0.7");
+    EXPECT_EQ(window->chatRoom().lines().size(), 1);
+}
+
+// ---------------------------------------------------------------- the members view
+
+// Picks the popup's item `downs` rows down once the popup is open.
+void pickFromPopup(int downs)
+{
+    QTimer::singleShot(100, [downs] {
+        QWidget* menu = QApplication::activePopupWidget();
+        ASSERT_TRUE(menu);
+        for (int i = 0; i < downs; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+}
+
+QStringList column(QTreeWidget* view, int c)
+{
+    QStringList out;
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        out << view->topLevelItem(i)->text(c);
+    return out;
+}
+
+TEST_F(MainPaths, AFellowsRowOpensThePopupAndItsItemStartsTheTool)
+{
+    // A stand-in Tv_Chat in the install root that notes the command line it was given.
+    const QString program = root.path("Tv_Chat");
+    const QString noted = root.path("Tv_Chat.args");
+    {
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.args.part\" && mv \"$0.args.part\" "
+                "\"$0.args\"\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    window->session().members().upsert({"Dan", "10.0.0.1", "12", "Haifa", 5120});
+    window->session().members().upsert({"Eve", "10.0.0.7", "75", "Paris", 77});
+    MembersView* view = window->membersView();
+    view->fill();
+    ASSERT_EQ(view->topLevelItemCount(), 2);
+
+    // The user's own row offers nothing. A popup would run its own loop inside the click,
+    // where the probe finds it.
+    bool popupOnOwnRow = false;
+    QTimer probe;
+    probe.setSingleShot(true);
+    QObject::connect(&probe, &QTimer::timeout, [&popupOnOwnRow] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            popupOnOwnRow = true;
+            menu->close();
+        }
+    });
+    probe.start(0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualItemRect(view->topLevelItem(0)).center());
+    probe.stop();
+    EXPECT_FALSE(popupOnOwnRow);
+
+    // A fellow's row: the seven items; " Chat" (third) starts Tv_Chat with the fellow.
+    QStringList captions;
+    QTimer::singleShot(100, [&captions] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        for (QAction* a : menu->actions())
+            captions << a->text();
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualItemRect(view->topLevelItem(1)).center());
+    EXPECT_EQ(captions, (QStringList{" View ID", " Product List", " Chat", " Whisper",
+                                     " Voice Chat", " Send Site", " Get Default Site"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(noted); }, 5000));
+    QFile args(noted);
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(args.readAll(), "10.0.0.7^Dan^5120^Eve^");
+}
+
+TEST_F(MainPaths, MembersSortFromTheHeaderPopup)
+{
+    // Country indexes 9, 75 and 100: as numbers 9 < 75 < 100, as text "100" < "75" < "9".
+    window->session().members().upsert({"bob", "10.0.0.2", "100", "Zurich", 2});
+    window->session().members().upsert({"Ann", "10.0.0.3", "9", "athens", 3});
+    window->session().members().upsert({"Cid", "10.0.0.4", "75", "Berlin", 4});
+    MembersView* view = window->membersView();
+    view->fill();
+    const auto nicknames = [&] { return column(view, 0); };
+
+    const auto click = [&](int c, int downs) {
+        pickFromPopup(downs);
+        QHeaderView* header = view->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(c) + header->sectionSize(c) / 2,
+                                 header->height() / 2));
+    };
+    click(0, 1); // " Ascending": nicknames without regard to case
+    EXPECT_EQ(nicknames(), (QStringList{"Ann", "bob", "Cid"}));
+    click(0, 2); // " Descending"
+    EXPECT_EQ(nicknames(), (QStringList{"Cid", "bob", "Ann"}));
+    click(1, 1); // country index as a number
+    EXPECT_EQ(nicknames(), (QStringList{"Ann", "Cid", "bob"}));
+    click(2, 1); // city without regard to case
+    EXPECT_EQ(nicknames(), (QStringList{"Ann", "Cid", "bob"}));
+    click(2, 2);
+    EXPECT_EQ(nicknames(), (QStringList{"bob", "Cid", "Ann"}));
+}
+
+// ---------------------------------------------------------------- the category hint
+
+TEST_F(MainPaths, TheHintTimerBlinksTheCategoryHintThenLeavesItStill)
+{
+    const QString still = "<- Click to select a category.";
+    ASSERT_EQ(window->categoryHint(), still);
+    QStringList seen;
+    QElapsedTimer sinceChange;
+    sinceChange.start();
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (seen.isEmpty() || seen.last() != window->categoryHint()) {
+            seen << window->categoryHint();
+            sinceChange.restart();
+        }
+    });
+    sampler.start(10);
+    window->startBackground();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen.contains("    " + still); }, 5000));
+    EXPECT_TRUE(seen.contains("  " + still));
+    // After its seventeen ticks the hint stands still.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return seen.last() == still && sinceChange.elapsed() > 4 * kHintBlinkTickMs; },
+        10000))
+        << seen.join(u'|').toStdString();
+    EXPECT_GE(seen.size(), 9);
+}
+
+// ---------------------------------------------------------------- closing
+
+#ifdef TV_WINBUS_PEER
+TEST_F(MainPaths, ClosingDestroysBothStatisticsWindowsByTheirTitles)
+{
+    const QString cls = QStringLiteral("Pondo32WClass");
+    tvtest::WinbusPeer ids({"--class", cls, "--title", " ID Visitors Statistics", "--stay"});
+    tvtest::WinbusPeer products(
+        {"--class", cls, "--title", " Product List Visitors Statistics", "--stay"});
+    tvtest::WinbusPeer other({"--class", cls, "--title", " Other Statistics", "--stay"});
+    // A tool that is closed rather than destroyed.
+    tvtest::WinbusPeer siter({"--class", "MainSite32WClass", "--stay"});
+    ASSERT_TRUE(ids.waitReady());
+    ASSERT_TRUE(products.waitReady());
+    ASSERT_TRUE(other.waitReady());
+    ASSERT_TRUE(siter.waitReady());
+
+    QSignalSpy ended(window.get(), &MainWindow::ended);
+    window->close(); // offline: ends at once
+    ASSERT_EQ(ended.count(), 1);
+    ASSERT_TRUE(ids.waitReceived(1));
+    ASSERT_TRUE(products.waitReceived(1));
+    ASSERT_TRUE(siter.waitReceived(1));
+    EXPECT_EQ(ids.received(), QStringList{"destroy"});
+    EXPECT_EQ(products.received(), QStringList{"destroy"});
+    EXPECT_EQ(siter.received(), QStringList{"close"});
+    // The window of another title is not the main client's to end: a command posted to it
+    // now arrives after anything the closing sent it.
+    ASSERT_TRUE(tv::winbus::postCommand(cls, 7, " Other Statistics"));
+    ASSERT_TRUE(other.waitReceived(1));
+    EXPECT_EQ(other.received(), QStringList{"command 7"});
+}
+#endif
+
+} // namespace
