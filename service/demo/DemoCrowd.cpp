@@ -49,9 +49,9 @@ qint64 demoAccount(Store& store, QSettings& numbers, const DemoProfile& p, int c
 } // namespace
 
 DemoCrowd::DemoCrowd(Store& store, ServiceConfig config, QHostAddress bind, QString dataDir,
-                     QObject* parent)
+                     QString membersDir, QObject* parent)
     : QObject(parent), store_(store), config_(std::move(config)), bind_(std::move(bind)),
-      dataDir_(std::move(dataDir))
+      dataDir_(std::move(dataDir)), membersDir_(std::move(membersDir))
 {
     readyTimer_.setSingleShot(true);
     connect(&readyTimer_, &QTimer::timeout, this, [this] {
@@ -153,6 +153,7 @@ bool DemoCrowd::start(QString* error)
         s.category = category;
         s.address = address;
         s.root = home + u'/' + p.nickname;
+        s.publishDir = membersDir_ + u'/' + QString::number(number);
         s.settings = settings;
         s.memberPort = config_.memberDatagramPort;
         s.ownerPort = config_.ownerDatagramPort;

@@ -26,8 +26,9 @@ public:
     static constexpr std::chrono::milliseconds kDefaultRoomInterval{40000};
     static constexpr std::chrono::milliseconds kReadyTimeout{20000};
 
+    // `membersDir` holds the members' folders of the FTP host (and the service web site).
     DemoCrowd(Store& store, ServiceConfig config, QHostAddress bind, QString dataDir,
-              QObject* parent = nullptr);
+              QString membersDir, QObject* parent = nullptr);
     ~DemoCrowd() override;
 
     // A line in a public chat room about this often (at random between half and one and a
@@ -61,6 +62,7 @@ private:
     ServiceConfig config_;
     QHostAddress bind_;
     QString dataDir_;
+    QString membersDir_;
     std::vector<std::unique_ptr<DemoMember>> members_;
     int settled_ = 0;
     bool readySignalled_ = false;

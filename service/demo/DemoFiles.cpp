@@ -6,7 +6,10 @@
 #include "ProductPage.h"
 #include "ProductStore.h"
 
+#include "tv/TextFile.h"
+
 #include <QDir>
+#include <QFile>
 
 namespace tvs::demo
 {
@@ -132,11 +135,33 @@ std::optional<QList<PublishedProduct>> writeMemberFiles(const DemoProfile& profi
     for (const auto& r : store.list().records())
         if (r.advertised())
             advertised.push_back(r);
-    if (!store.savePra() || !tv::editor::writePron(store.pronPath(), advertised)) {
+    tv::editor::IndexOwner owner;
+    owner.nickname = identity.nickname;
+    owner.number = identity.number.toUInt();
+    owner.city = identity.city;
+    owner.country = identity.country.toInt();
+    owner.email = profile.email;
+    if (!store.savePra() || !tv::editor::writePron(store.pronPath(), advertised) ||
+        !tv::writeBinaryFile(www + QStringLiteral("/index.htm"),
+                             tv::editor::indexPageBytes(owner, advertised))) {
         fail(error, QStringLiteral("cannot write the product list of ") + profile.nickname);
         return std::nullopt;
     }
     return out;
+}
+
+bool publishFolder(const QString& www, const QString& folder, QString* error)
+{
+    QDir(folder).removeRecursively();
+    if (!QDir().mkpath(folder))
+        return fail(error, QStringLiteral("cannot create ") + folder);
+    const QDir from(www);
+    for (const QString& name : from.entryList(QDir::Files)) {
+        if (!QFile::copy(from.filePath(name), folder + u'/' + name))
+            return fail(error,
+                        QStringLiteral("cannot copy ") + name + QStringLiteral(" to ") + folder);
+    }
+    return true;
 }
 
 } // namespace tvs::demo

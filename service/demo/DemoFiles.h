@@ -24,12 +24,16 @@ struct PublishedProduct {
     QString picture;                    // relative to Www
 };
 
-// Writes the member's files under `root` (Www is written anew; Data keeps its visitor
-// logs). `category` is where the products are listed; `webSiteHost` goes into the pages.
-// nullopt (and `error`) when a file cannot be written.
+// Writes the member's files under `root` (Www is written anew, index.htm included; Data
+// keeps its visitor logs). `category` is where the products are listed; `webSiteHost` goes into the
+// pages. nullopt (and `error`) when a file cannot be written.
 std::optional<QList<PublishedProduct>> writeMemberFiles(const DemoProfile& profile,
                                                         const tv::Identity& identity, int category,
                                                         const QString& root,
                                                         const QString& webSiteHost, QString* error);
+
+// Copies the files of `www` into `folder` (emptied first), as a synchronisation leaves them
+// in the member's folder on the FTP host, which the service web site shows.
+bool publishFolder(const QString& www, const QString& folder, QString* error);
 
 } // namespace tvs::demo

@@ -43,6 +43,12 @@ bool DemoMember::start(QString* error)
         return false;
     }
     products_ = *products;
+    if (!setup_.publishDir.isEmpty() &&
+        !publishFolder(setup_.root + QStringLiteral("/Www"), setup_.publishDir, error)) {
+        if (error)
+            error->prepend(who);
+        return false;
+    }
     const QHostAddress address(setup_.address);
 
     web_ = std::make_unique<tv::client::WebServer>(

@@ -32,6 +32,7 @@ struct DemoSetup {
     int category = -1;
     QString address;              // 127.x.y.z of its own
     QString root;                 // its folder: Www, Data and the product list files
+    QString publishDir;           // its folder on the FTP host (empty: none)
     tv::ServiceSettings settings; // the service's hosts and ports; bindAddress = address
     quint16 memberPort = 1357;    // where the service's member datagrams arrive
     quint16 ownerPort = 1349;     // and its owner datagrams

@@ -26,8 +26,8 @@ void drawTeapot(QPainter& p, const QColor& c)
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(c.darker(140), 7));
     p.drawArc(QRectF(38, 65, 35, 35), 90 * 16, 180 * 16);
-    p.setPen(QPen(Qt::white, 3));
-    p.drawArc(QRectF(75, 70, 50, 30), 200 * 16, 140 * 16);
+    p.setPen(QPen(QColor(255, 255, 255, 170), 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(70, 63, 50, 40), 100 * 16, 60 * 16);
 }
 
 void drawClock(QPainter& p, const QColor& c)

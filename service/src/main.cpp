@@ -189,7 +189,7 @@ int main(int argc, char** argv)
             say(QStringLiteral("ready"), stdout);
     };
 
-    tvs::demo::DemoCrowd crowd(service.store(), config, bind, dataDir);
+    tvs::demo::DemoCrowd crowd(service.store(), config, bind, dataDir, service.membersDir());
     if (demo) {
         if (cli.isSet(roomOpt)) {
             bool ok = false;

@@ -147,6 +147,15 @@ TEST_F(DemoEndToEnd, NewcomerMeetsTheCrowdFetchesPageAndCardAndChats)
     EXPECT_EQ(id[IdField::Number], QString::number(marla->number));
     EXPECT_EQ(id[IdField::Country], QStringLiteral("Portugal"));
 
+    // Her folder on the FTP host, as the service web site shows it to a visitor
+    const QByteArray site =
+        fetch(service->address(), service->ports().webSitePort,
+              "GET /Tovlets/" + QByteArray::number(marla->number) + "/ HTTP/1.0\r\n\r\n",
+              user->address());
+    EXPECT_TRUE(site.contains("Hand-painted tea set")) << site.left(400).toStdString();
+    EXPECT_TRUE(QFile::exists(service->membersDir() + u'/' + QString::number(marla->number) +
+                              QStringLiteral("/Id.tvr")));
+
     // The visits were logged in her Data folder, by name
     const QString logs = service->dataDir() + QStringLiteral("/demo/Marla/Data/");
     EXPECT_TRUE(QTest::qWaitFor(
