@@ -4,6 +4,7 @@
 #include "ChatRoom.h"
 #include "ChatRoomView.h"
 #include "ChatServer.h"
+#include "FitCaption.h"
 #include "MyIdWindow.h"
 #include "SiteAddresses.h"
 #include "SmallWindows.h"
@@ -14,6 +15,7 @@
 #include "tv/FtpJob.h"
 #include "tv/InstallRoot.h"
 #include "tv/Launcher.h"
+#include "tv/NarrowToolTip.h"
 #include "tv/RefusedChars.h"
 #include "tv/ShowInBrowser.h"
 #include "tv/TextFile.h"
@@ -68,6 +70,8 @@ const std::vector<std::vector<ItemSpec>>& itemSpecs()
          {" Public Voice", cmd::PublicVoice, "Allow/Block incoming Public Voices", true}}};
     return specs;
 }
+
+constexpr int kLedSize = 15;
 
 const char* const kGroupCaptions[4] = {"   View", "   My ID", "   My Products", "   Incoming"};
 const char* const kGroupTips[4] = {"Show/Hide  windows", "View, edit and control My ID",
@@ -249,12 +253,14 @@ void MainWindow::buildTopRow()
     onlineButton_ = new FlatButton(QStringLiteral(" Go OnLine"), this);
     onlineButton_->setObjectName(QStringLiteral("onlineButton"));
     onlineButton_->setBackground(skin_.colour(SkinBackground));
-    onlineButton_->setToolTip(QStringLiteral("Go OnLine/OffLine"));
+    onlineButton_->setToolTip(narrowToolTip(QStringLiteral("Go OnLine/OffLine")));
     connect(onlineButton_, &FlatButton::clicked, this, [this] { command(cmd::OnlineButton); });
 
     changeCategory_ = new FlatButton(QStringLiteral(" Change Category"), this);
     changeCategory_->setBackground(skin_.colour(SkinBackground));
-    changeCategory_->setToolTip(QStringLiteral("Show/Hide Categories window"));
+    changeCategory_->setToolTip(narrowToolTip(QStringLiteral("Show/Hide Categories window")));
+    // its caption stays inside the bevel of the 90 pixel button
+    fitCaption(changeCategory_, changeCategory_->text(), 90 - 8);
     changeCategory_->hide();
     connect(changeCategory_, &FlatButton::clicked, this, [this] { command(cmd::ChangeCategory); });
 
@@ -263,7 +269,7 @@ void MainWindow::buildTopRow()
     QPalette hp = hint_->palette();
     hp.setColor(QPalette::WindowText, QColor(127, 0, 0));
     hint_->setPalette(hp);
-    hint_->setToolTip(QStringLiteral("Indicates OnLine Category"));
+    hint_->setToolTip(narrowToolTip(QStringLiteral("Indicates OnLine Category")));
 
     busy_ = new QLabel(this);
     busy_->setPixmap(skin_.picture(QStringLiteral("GP_01")));
@@ -297,14 +303,14 @@ void MainWindow::buildLeftColumn()
     for (int g = 0; g < 4; ++g) {
         auto* b = new FlatButton(QString::fromLatin1(kGroupCaptions[g]), this);
         b->setBackground(skin_.colour(SkinBackground));
-        b->setToolTip(QString::fromLatin1(kGroupTips[g]));
+        b->setToolTip(narrowToolTip(QString::fromLatin1(kGroupTips[g])));
         connect(b, &FlatButton::clicked, this, [this, g] { command(cmd::GroupView + g); });
         groupButtons_[size_t(g)] = b;
         for (const ItemSpec& spec : itemSpecs()[size_t(g)]) {
             auto* item =
                 new LeftItem(QString::fromLatin1(spec.caption), this, [this] { playHover(); });
             item->setBackground(skin_.colour(SkinBackground));
-            item->setToolTip(QString::fromLatin1(spec.tip));
+            item->setToolTip(narrowToolTip(QString::fromLatin1(spec.tip)));
             QFont small = item->font();
             small.setPointSizeF(small.pointSizeF() * 0.9);
             item->setFont(small);
@@ -354,16 +360,18 @@ void MainWindow::buildPanes()
     chatInput_ = new QLineEdit(this);
     chatInput_->setMaxLength(200);
     refuseChars(chatInput_, kCaretOnly); // receivers drop a line holding a "^"
-    chatInput_->setToolTip(QStringLiteral(
-        "Type message and press Enter to transmit to all Online Tovlets in current Category."));
+    chatInput_->setToolTip(narrowToolTip(QStringLiteral(
+        "Type message and press Enter to transmit to all Online Tovlets in current Category.")));
     QPalette ip = chatInput_->palette();
     ip.setColor(QPalette::Text, skin_.colour(SkinText2));
     chatInput_->setPalette(ip);
     connect(chatInput_, &QLineEdit::returnPressed, this, &MainWindow::sendChatRoomLine);
     talk_ = new FlatButton(QString(), this);
+    talk_->setObjectName(QStringLiteral("talk"));
     talk_->setBackground(skin_.colour(SkinBackground));
-    talk_->setToolTip(QStringLiteral("Public Voices\n\rPress to speak and release to transmit "
-                                     "Voice Message to all Online Tovlets in current Category."));
+    talk_->setToolTip(
+        narrowToolTip(QStringLiteral("Public Voices\n\rPress to speak and release to transmit "
+                                     "Voice Message to all Online Tovlets in current Category.")));
     talk_->setPicture(skin_.picture(QStringLiteral("Voice_V_In")));
     connect(talk_, &FlatButton::pressed, this, [this] { pushToTalk(true); });
     connect(talk_, &FlatButton::released, this, [this] { pushToTalk(false); });
@@ -402,7 +410,8 @@ void MainWindow::layoutLeftColumn()
             item.button->setVisible(open);
             item.led->setVisible(open);
             if (open) {
-                item.led->setGeometry(7, y + 4, 12, 12);
+                // the LED pictures are 15 by 15, beside the item's 20 pixel row
+                item.led->setGeometry(5, y + 2, kLedSize, kLedSize);
                 item.button->setGeometry(21, y, 74, 20);
                 y += 22;
             }
@@ -573,6 +582,8 @@ void MainWindow::showDisplayState(OnlineSession::Display state)
         changeCategory_->show();
     } else {
         onlineButton_->setText(QStringLiteral(" Go OnLine"));
+        // its caption stays inside the bevel of the 90 pixel button
+        fitCaption(changeCategory_, changeCategory_->text(), 90 - 8);
         changeCategory_->hide();
         if (!session_->closing())
             hint_->setText(kHintText);

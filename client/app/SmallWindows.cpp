@@ -20,6 +20,10 @@ CategoriesWindow::CategoriesWindow(const Skin& skin, QWidget* parent)
 {
     setObjectName(QStringLiteral("MyCategoreisClass"));
     setWindowTitle(QStringLiteral("  In order to go online click on sub-category"));
+    QPalette back = palette();
+    back.setColor(QPalette::Window, skin.colour(SkinBackground));
+    setPalette(back);
+    setAutoFillBackground(true);
     resize(240, 410);
     tree_ = new QTreeWidget(this);
     tree_->setObjectName(QStringLiteral("109"));

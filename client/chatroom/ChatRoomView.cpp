@@ -97,6 +97,8 @@ void ChatRoomView::recolour()
     for (int i = 0; i < topLevelItemCount() && i < lines.size(); ++i) {
         const ChatRoomLine& l = lines.at(i);
         topLevelItem(i)->setForeground(0, l.own ? kOwn : l.highlighted ? kHighlight : kOther);
+        // the rows are white whatever the list's own background
+        topLevelItem(i)->setBackground(0, Qt::white);
     }
 }
 

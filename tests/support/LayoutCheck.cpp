@@ -47,13 +47,25 @@ void check(const QWidget* parent, const QStringList& mayOverlap, QStringList& pr
         shown << w;
         if (!parent->rect().contains(w->geometry()))
             problems << QStringLiteral("outside its parent: ") + nameOf(w);
+        if (const auto* l = qobject_cast<const QLabel*>(w); l && !l->pixmap().isNull()) {
+            // a picture larger than its label is clipped (unless the label scales it)
+            const QSize picture = l->pixmap().deviceIndependentSize().toSize();
+            if (!l->hasScaledContents() &&
+                (picture.width() > w->width() || picture.height() > w->height()))
+                problems << QStringLiteral("picture clipped (%1x%2): ")
+                                    .arg(picture.width())
+                                    .arg(picture.height()) +
+                                nameOf(w);
+        }
         const QString text = caption(w);
         if (!text.isEmpty()) {
-            // check boxes and radio buttons draw their mark before the text
+            // check boxes and radio buttons draw their mark before the text; the suite's flat
+            // buttons draw a two-pixel bevel on either side of it
             const int mark = qobject_cast<const QAbstractButton*>(w) &&
                                      !w->inherits("QPushButton") && !w->inherits("tv::FlatButton")
                                  ? 20
-                                 : 0;
+                             : w->inherits("tv::FlatButton") ? 4
+                                                             : 0;
             // the ink of the text, not its advance: the last letter's spacing may be cut
             const int needed = w->fontMetrics().tightBoundingRect(text.trimmed()).width() + mark;
             // one pixel of slack: the last letter's antialiased edge

@@ -1,7 +1,8 @@
 #pragma once
 // What a broken layout shows in a window's picture, found from its widgets: a control that
-// reaches outside its parent, visible controls of one parent lying over each other, and a
-// caption wider than the control that shows it.
+// reaches outside its parent, visible controls of one parent lying over each other, a
+// caption wider than the control that shows it (inside a flat button's bevel), and a picture
+// larger than the label that shows it.
 
 #include <QStringList>
 

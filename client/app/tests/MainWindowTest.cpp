@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "ChatRoom.h"
 #include "FakeService.h"
 #include "LayoutCheck.h"
 #include "QtPrinters.h"
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -341,8 +343,12 @@ TEST_F(MainFixture, MarkupInAProductShowsLiterallyInItsToolTips)
     window->session().products().assign(parseProductListFile(line));
     window->productsView()->fill();
     // The wide-cell tip (the members view shows its cells the same way) and the price tip.
-    EXPECT_EQ(toolTipOf(window->productsView(), 0, 1), name);
-    EXPECT_TRUE(toolTipOf(window->productsView(), 0, 3).startsWith("<i>40</i> ["));
+    EXPECT_EQ(toolTipOf(window->productsView(), 0, 1).remove(QChar::LineSeparator).remove(u'\n'),
+              name);
+    EXPECT_TRUE(toolTipOf(window->productsView(), 0, 3)
+                    .remove(QChar::LineSeparator)
+                    .remove(u'\n')
+                    .startsWith("<i>40</i> ["));
 }
 
 } // namespace
@@ -350,31 +356,46 @@ TEST_F(MainFixture, MarkupInAProductShowsLiterallyInItsToolTips)
 namespace
 {
 
-// Writes a picture of the main window, online with members and products, for a person to
-// look at (build folder, screenshots/).
-TEST_F(MainFixture, PictureOfTheMainWindow)
+// Writes a picture of the main window, online with members, products (grid lines on, as at
+// start) and chat room lines, every group open, for a person to look at (build folder,
+// screenshots/); the layout check finds clipped LEDs and cut captions.
+TEST_F(MainFixture, PictureOfTheMainWindowOnline)
 {
     const tv::Skin skin = tv::Skin::loadFrom(tvtest::installedRoot() + "/Tv_Skin.rcc");
+    window.reset();
+    svc.list = "77^7^2^Eve^Old lamp^75^Paris^40.00^3^x^10.0.0.7^lamp.htm??05/10/00^!\r\n"
+               "78^7^5^Bob^Mountain bike^12^Haifa^1,200.00^3^x^10.0.0.8^NONE??01/11/00^*\r\n"
+               "5120^7^6^Dan^Guitar^12^Haifa^950^3^x^10.0.0.6^guitar.htm??02/11/00^!\r\n";
     MainWindow w(kDan, svc.settings(), skin);
-    w.resize(900, 560);
+    w.resize(900, 600);
     w.show();
-    w.command(cmd::GroupView);
-    w.command(cmd::GroupIncoming);
+    for (int g = cmd::GroupView; g <= cmd::GroupIncoming; ++g)
+        w.command(g);
+    w.categoriesWindow()->activate(w.categoriesWindow()->itemOfOrdinal(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.productsView()->topLevelItemCount() == 3; }, 5000));
+    ASSERT_TRUE(w.changeCategoryShown());
     w.session().members().upsert({"Dan", "10.0.0.6", "12", "Haifa", 5120});
     w.session().members().upsert({"Eve", "10.0.0.7", "75", "Paris", 77});
     w.membersView()->fill();
-    const QByteArray lines =
-        "77^7^2^Eve^Old lamp^75^Paris^40.00^3^x^10.0.0.7^lamp.htm??05/10/00^!\r\n"
-        "78^7^5^Bob^Mountain bike^12^Haifa^1,200.00^3^x^10.0.0.8^NONE??01/11/00^*\r\n"
-        "5120^7^6^Dan^Guitar^12^Haifa^950^3^x^10.0.0.6^guitar.htm??02/11/00^!\r\n";
-    w.session().products().assign(parseProductListFile(lines));
-    w.productsView()->fill();
+    w.chatRoom().addLine("Eve: who sells a bike?", "10.0.0.7");
+    w.chatRoom().addLine("Bob: I do, see my list", "10.0.0.8");
     QTest::qWait(50);
     const QImage shot = w.grab().toImage();
-    EXPECT_EQ(shot.size(), QSize(900, 560));
+    EXPECT_EQ(shot.size(), QSize(900, 600));
     QDir().mkpath(TOVERA_TEST_ROOT "/../screenshots");
-    shot.save(TOVERA_TEST_ROOT "/../screenshots/main-window.png");
+    shot.save(TOVERA_TEST_ROOT "/../screenshots/main-window-online.png");
     EXPECT_EQ(tvtest::layoutProblems(&w), QStringList());
+
+    // every LED shows its whole 15 by 15 picture
+    int leds = 0;
+    for (QLabel* label : w.findChildren<QLabel*>()) {
+        if (label->isVisible() && label->pixmap().size() == QSize(15, 15)) {
+            ++leds;
+            EXPECT_GE(label->width(), 15);
+            EXPECT_GE(label->height(), 15);
+        }
+    }
+    EXPECT_EQ(leds, 14); // the online LED and the 13 items' LEDs
 }
 
 } // namespace
@@ -556,5 +577,73 @@ INSTANTIATE_TEST_SUITE_P(Views, GridLines,
                          ::testing::Values(GridRow{"Members", cmd::MembersGrid, true},
                                            GridRow{"Products", cmd::ProductsGrid, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace
+{
+
+QWidget* visibleToolTip()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "qtooltip_label" && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// The tool tip's text without the line breaks it was wrapped at.
+QString unwrapped(QString text)
+{
+    return text.remove(u'\n').remove(QChar::LineSeparator);
+}
+
+TEST_F(MainFixture, ToolTipsAreHeldTo150PixelsAndKeepTheirText)
+{
+    for (int g = cmd::GroupView; g <= cmd::GroupIncoming; ++g)
+        window->command(g);
+    int tips = 0;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (widget->toolTip().isEmpty() || !widget->isVisible())
+            continue;
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(widget, &help);
+        QWidget* tip = visibleToolTip();
+        ASSERT_TRUE(tip) << widget->toolTip().toStdString();
+        EXPECT_LE(tip->width(), 150) << shownText(widget->toolTip()).toStdString();
+        ++tips;
+    }
+    EXPECT_GE(tips, 20); // the group buttons, the items, the online button, the hint, ...
+    const QString talk = shownText(window->findChild<tv::FlatButton*>("talk")->toolTip());
+    EXPECT_EQ(unwrapped(talk), "Public VoicesPress to speak and release to transmit Voice "
+                               "Message to all Online Tovlets in current Category.");
+
+    // a product's long name, markup and all
+    const QString name = "<b>Lamp</b> " + QString(90, u'x') + " and  two blanks";
+    const QByteArray line =
+        "77^7^2^Eve^" + name.toLatin1() + "^12^Haifa^40^3^x^10.0.0.5^NONE??1/1/01^!\r\n";
+    window->session().products().assign(parseProductListFile(line));
+    window->productsView()->fill();
+    EXPECT_EQ(unwrapped(toolTipOf(window->productsView(), 0, 1)), name);
+    ASSERT_TRUE(visibleToolTip());
+    EXPECT_LE(visibleToolTip()->width(), 150);
+    QToolTip::hideText();
+}
+
+TEST_F(MainFixture, ChatRoomRowsAreWhiteOnAnyListBackground)
+{
+    auto* view = window->findChild<QTreeWidget*>("ChatRoomView");
+    ASSERT_TRUE(view);
+    QPalette p = view->palette();
+    p.setColor(QPalette::Base, QColor(200, 200, 0));
+    view->setPalette(p);
+    window->chatRoom().addLine("Eve: hello", "10.0.0.7");
+    ASSERT_EQ(view->topLevelItemCount(), 1);
+    QTest::qWait(20);
+    const QImage shot = view->viewport()->grab().toImage();
+    const QRect row = view->visualItemRect(view->topLevelItem(0));
+    // the right end of the row holds no text
+    EXPECT_EQ(QColor(shot.pixel(row.right() - 3, row.center().y())), QColor(Qt::white));
+    EXPECT_EQ(QColor(shot.pixel(row.right() - 3, row.bottom() + 20)), QColor(200, 200, 0));
+}
 
 } // namespace
