@@ -61,7 +61,7 @@ QList<DemoProfile> makeCast()
                 "Science fiction and detective stories, mostly from the seventies. Some spines "
                 "are creased, all pages there.",
                 M::Books, 0xffb5452f},
-               {"Wanted: a film camera", 0, "", "",
+               {"Wanted: a film camera", 0, "60", "EUR",
                 "Looking for a working 35 mm film camera with a standard lens. Tell me what you "
                 "have.",
                 M::Camera, 0xff3c3c46}}});
@@ -186,7 +186,7 @@ QList<DemoProfile> makeCast()
               {{"City bike with basket", 1, "140", "EUR",
                 "Upright city bike, three gears, front basket, lock and lights.", M::Bicycle,
                 0xffb03a48},
-               {"Wanted: bicycle child seat", 2, "", "",
+               {"Wanted: bicycle child seat", 2, "30", "EUR",
                 "Looking for a rear child seat. I can swap a pair of panniers.", M::Bicycle,
                 0xff4d8a6f}}});
     c.append(

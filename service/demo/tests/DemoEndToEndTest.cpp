@@ -11,11 +11,15 @@
 #include "QtPrinters.h"
 #include "ServiceHarness.h"
 #include "SimUser.h"
+#include "tv/LoopbackAddress.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QNetworkProxy>
+#include <QProcess>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
@@ -234,6 +238,45 @@ TEST_F(DemoEndToEnd, CrowdKeepsItsAccountsFromOneRunToTheNext)
     ASSERT_TRUE(session->startListeners());
     goOnline();
     EXPECT_EQ(member(QStringLiteral("Marla"))->number, marla);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(DemoCommandLine, NoDemoAfterDemoLeavesTheCrowdOut)
+{
+    tvtest::ServiceOptions o;
+    o.secondLo = 250;
+    o.secondHi = 254;
+    o.ftp = false;
+    o.demo = true;
+    o.extraArguments = {QStringLiteral("--no-demo")};
+    o.program = QStringLiteral(TVS_SERVICE_PROGRAM);
+    tvtest::ServiceHarness service(o);
+    ASSERT_TRUE(service.start()) << service.errorText().toStdString();
+    const int meeting =
+        tvs::demo::categoryId(QStringLiteral("Tovera"), QStringLiteral("Tovera Meeting Place"));
+    const auto list =
+        service.exchange(service.ports().requestPort, "G:" + QByteArray::number(meeting) + "\r\n");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(*list, QByteArray());
+    EXPECT_FALSE(QFileInfo::exists(service.dataDir() + QStringLiteral("/demo")));
+}
+
+TEST(DemoCommandLine, RoomIntervalBelowFiftyMillisecondsIsRefused)
+{
+    QTemporaryDir data;
+    const QString address = tv::pickLoopbackAddress(250, 254, {1359, 1321, 1354, 1351}, {});
+    QProcess service;
+    service.start(QStringLiteral(TVS_SERVICE_PROGRAM),
+                  {QStringLiteral("--bind"), address, QStringLiteral("--data"), data.path(),
+                   QStringLiteral("--no-ftp"), QStringLiteral("--demo"),
+                   QStringLiteral("--demo-room-interval"), QStringLiteral("10")});
+    ASSERT_TRUE(service.waitForFinished(20000));
+    EXPECT_EQ(service.exitCode(), 2);
+    EXPECT_TRUE(service.readAllStandardError().contains("--demo-room-interval"));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The main client online among the demo members, as a newcomer first sees it: members,
-// products and a line or two of the public chat room. The picture goes to the folder named
-// by TOVERA_SCREENSHOTS_DIR (the README's pictures; see scripts/screenshots), else to the
-// build folder's screenshots/.
+// products and a line or two of the public chat room, and a product page in the page view.
+// The pictures go to the folder named by TOVERA_SCREENSHOTS_DIR (the README's pictures; see
+// scripts/screenshots), else to the build folder's screenshots/. On a real X server (xcb)
+// the main window is also taken from the screen with its window manager's frame.
 
 #include "ChatRoom.h"
 #include "DemoCast.h"
@@ -18,6 +19,8 @@
 #include "tv/Skin.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -90,6 +93,17 @@ TEST(DemoPicture, MainWindowOnlineAmongTheDemoMembers)
     EXPECT_EQ(shot.size(), QSize(1000, 640));
     QDir().mkpath(picturesDir());
     EXPECT_TRUE(shot.save(picturesDir() + QStringLiteral("/main-window-demo.png")));
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QTest::qWait(300); // the window manager's frame and the last repaint
+        const QRect frame = w.frameGeometry();
+        const QImage screen =
+            w.screen()
+                ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                .toImage();
+        EXPECT_GE(screen.width(), 1000);
+        EXPECT_TRUE(screen.save(picturesDir() + QStringLiteral("/main-window-demo-x11.png")));
+    }
     // The top row's " Change Category" button keeps the fixed 90 pixels of the original
     // layout, which this font overflows; that fault is the main window's own.
     QStringList problems = tvtest::layoutProblems(&w);
