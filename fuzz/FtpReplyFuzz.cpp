@@ -1,6 +1,7 @@
 // What an FTP host sends on the control connection and in a listing, cut into lines the way
 // the client reads them: the first peek of each line, then a byte at a time.
 #include "FtpReply.h"
+#include "tv/PlainFileName.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // the line's own last word.
         const QByteArray name = tvftp::listedFile(line);
         if (!name.isEmpty()) {
-            require(tvftp::plainName(name));
+            require(tv::isPlainFileName(name));
             require(line.contains(name));
         }
     }

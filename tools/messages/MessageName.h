@@ -2,6 +2,8 @@
 // Offline message file names: NICK-D-M-YYYY-NUM.tvv (voice) or .tvt (text). The sender's
 // nickname may itself hold "-", so a name is read from its end.
 
+#include "tv/PlainFileName.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
@@ -27,9 +29,7 @@ bool isTextMessage(QByteArrayView fileName);
 // the name without its extension.
 QByteArray messageBaseName(const QByteArray& nickname, QDate utcDate, const QByteArray& number);
 
-// A name that may be a file in the Message folder: not empty, no separator, drive colon, ".."
-// or control character. Names read from list files are checked before anything is opened or
-// deleted under them.
-bool isPlainFileName(QByteArrayView name);
+// Names read from list files are checked before anything is opened or deleted under them.
+using tv::isPlainFileName;
 
 } // namespace tv::messages

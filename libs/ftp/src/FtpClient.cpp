@@ -343,7 +343,7 @@ void showf(TvProgress* w, const char* format, ...)
 
 QString localFile(QByteArrayView name)
 {
-    if (!plainName(name))
+    if (!tv::isPlainFileName(name))
         return {};
     return tv::localPath(u"C:/Tovera/Message/") + QFile::decodeName(name.toByteArray());
 }
@@ -354,7 +354,7 @@ bool retrieveWhole(TvProgress* w, const char* name, const char* localName)
     show(w, "Receiving Data From Tovera");
     if (!localName)
         localName = name;
-    if (!plainName(name) || !plainName(localName)) {
+    if (!tv::isPlainFileName(name) || !tv::isPlainFileName(localName)) {
         show(w, "Failed to Open File...");
         return false;
     }
@@ -992,7 +992,7 @@ int login_send(TvProgress* w, const char* localName, char type)
     Lock l(st.lock);
     WindowScope ws(w);
     show(w, "Sending Data To Tovera");
-    if (!plainName(localName ? localName : "")) {
+    if (!tv::isPlainFileName(localName ? localName : "")) {
         show(w, "Failed to Open File");
         return 0;
     }

@@ -1,5 +1,7 @@
 #include "FtpReply.h"
 
+#include "tv/PlainFileName.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -79,24 +81,12 @@ char* lastWord(char* line)
     return cut;
 }
 
-bool plainName(QByteArrayView name)
-{
-    if (name.isEmpty() || name.contains("..") || name == ".")
-        return false;
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7f)
-            return false;
-    }
-    return true;
-}
-
 QByteArray listedFile(QByteArray line)
 {
     if (!line.startsWith('-') && !line.startsWith('f'))
         return {};
     const QByteArray name(lastWord(line.data()));
-    return plainName(name) ? name : QByteArray();
+    return tv::isPlainFileName(name) ? name : QByteArray();
 }
 
 } // namespace tvftp

@@ -40,10 +40,6 @@ bool replyGoesOn(int& savedCode, int depth, int code, const QByteArray& line);
 // into `line`, which is changed in place (the library's exported FindName).
 char* lastWord(char* line);
 
-// A name that may become a file in the Message folder: no separator, drive or stream colon,
-// "..", control character; not empty.
-bool plainName(QByteArrayView name);
-
 // The file a listing line offers for collecting: the last word of a line for a plain file
 // ("-" or "f" first), when it is a plain name; empty otherwise.
 QByteArray listedFile(QByteArray line);

@@ -3,6 +3,7 @@
 // sliced waits with the reply time-out, progress texts and local file names.
 
 #include "Tv_Ftp.h"
+#include "tv/PlainFileName.h"
 
 #include <QByteArray>
 #include <QHostAddress>

@@ -51,7 +51,7 @@ public:
             file_.close();
         }
     }
-    bool ok() const { return !name_.isEmpty() && plainName(name_); }
+    bool ok() const { return !name_.isEmpty() && tv::isPlainFileName(name_); }
     const char* name() const { return name_.constData(); }
     QString path() const { return file_.fileName(); }
 
@@ -96,7 +96,7 @@ void sendMessageFile(TvProgress* w, const char* localName, const char* remoteNam
     if (!remoteName || !*remoteName)
         remoteName = localName;
     show(w, "Sending Data To Tovera");
-    if (!plainName(localName) || !plainName(remoteName)) {
+    if (!tv::isPlainFileName(localName) || !tv::isPlainFileName(remoteName)) {
         show(w, "Failed to Open File");
         return;
     }
