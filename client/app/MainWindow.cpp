@@ -4,6 +4,7 @@
 #include "ChatRoom.h"
 #include "ChatRoomView.h"
 #include "ChatServer.h"
+#include "EffectsPlayer.h"
 #include "FitCaption.h"
 #include "MyIdWindow.h"
 #include "SiteAddresses.h"
@@ -28,7 +29,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QSoundEffect>
 #include <QWindowStateChangeEvent>
 
 namespace tv::client
@@ -133,11 +133,7 @@ MainWindow::MainWindow(Identity identity, ServiceSettings settings, Skin skin, Q
     buildLeftColumn();
     buildPanes();
 
-    hoverSound_ = new QSoundEffect(this);
-    hoverSound_->setSource(QUrl(QStringLiteral("qrc:/sounds/Wave_1.wav")));
-    busySound_ = new QSoundEffect(this);
-    busySound_->setSource(QUrl(QStringLiteral("qrc:/sounds/Wave_2.wav")));
-    busySound_->setLoopCount(QSoundEffect::Infinite);
+    sounds_ = std::make_unique<EffectsPlayer>();
 
     // the background timers; startBackground() starts them
     messageCheck_ = new tv::FtpJob(this);
@@ -184,7 +180,7 @@ MainWindow::MainWindow(Identity identity, ServiceSettings settings, Skin skin, Q
     connect(s, &OnlineSession::productsEmptied, this, [this] { products_->empty(); });
     connect(s, &OnlineSession::beep, this, [this] {
         if (sound_)
-            QApplication::beep();
+            sounds_->beep();
     });
     connect(s, &OnlineSession::destroyRequested, this, &MainWindow::destroyMain);
     connect(s, &OnlineSession::remoteCloseRequested, this, &MainWindow::close);
@@ -564,11 +560,11 @@ void MainWindow::setBusy(bool on)
 {
     if (on) {
         if (sound_)
-            busySound_->play();
+            sounds_->play(SoundPlayer::Sound::Busy);
         busyFrame_ = 0;
         busyTimer_.start();
     } else {
-        busySound_->stop();
+        sounds_->stop(SoundPlayer::Sound::Busy);
         busyTimer_.stop();
         busy_->setPixmap(skin_.picture(QStringLiteral("GP_01")));
     }
@@ -596,10 +592,16 @@ void MainWindow::refreshTitle()
     setWindowTitle(newMessage_ ? newMessageTitle(identity_.number) : plainTitle(identity_.number));
 }
 
+void MainWindow::setSoundPlayer(std::unique_ptr<SoundPlayer> player)
+{
+    if (player)
+        sounds_ = std::move(player);
+}
+
 void MainWindow::playHover()
 {
     if (sound_)
-        hoverSound_->play();
+        sounds_->play(SoundPlayer::Sound::Hover);
 }
 
 // ------------------------------------------------------------------ commands
@@ -716,7 +718,7 @@ void MainWindow::command(int id)
     case cmd::Sound:
         sound_ = !sound_;
         if (!sound_)
-            busySound_->stop();
+            sounds_->stop(SoundPlayer::Sound::Busy);
         break;
     case cmd::Arrange:
         arrangeWindows(true);

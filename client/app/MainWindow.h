@@ -5,6 +5,7 @@
 
 #include "MyIdWindow.h"
 #include "OnlineSession.h"
+#include "SoundPlayer.h"
 #include "tv/FlatButton.h"
 #include "tv/Identity.h"
 #include "tv/ServiceSettings.h"
@@ -26,7 +27,6 @@ namespace tv
 {
 class FtpJob;
 }
-class QSoundEffect;
 
 namespace tv::peer
 {
@@ -75,6 +75,8 @@ public:
 
     OnlineSession& session() { return *session_; }
     bool soundOn() const { return sound_; }
+    // Every sound the window makes goes through this player (a null one keeps the current).
+    void setSoundPlayer(std::unique_ptr<SoundPlayer> player);
     bool newMessage() const { return newMessage_; }
     QString categoryHint() const { return hint_->text(); }
     QString onlineCaption() const { return onlineButton_->text(); }
@@ -213,8 +215,7 @@ private:
     tv::FtpJob* messageCheck_ = nullptr;
     QString notice_;
     int marqueeTickCount_ = 0, hintTick_ = 0;
-    QSoundEffect* hoverSound_ = nullptr;
-    QSoundEffect* busySound_ = nullptr;
+    std::unique_ptr<SoundPlayer> sounds_;
     bool movedOnce_ = false;
 };
 

@@ -10,6 +10,7 @@
 #ifdef TV_WINBUS_PEER
 #include "WinbusPeer.h"
 #endif
+#include "tv/FlatButton.h"
 #include "tv/Skin.h"
 #include "tv/Winbus.h"
 
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
@@ -327,5 +329,100 @@ TEST_F(MainPaths, ClosingDestroysBothStatisticsWindowsByTheirTitles)
     EXPECT_EQ(other.received(), QStringList{"command 7"});
 }
 #endif
+
+// ---------------------------------------------------------------- sound
+
+// Notes what the window asks of its player.
+class RecordingPlayer : public SoundPlayer
+{
+public:
+    explicit RecordingPlayer(std::shared_ptr<QStringList> log) : log_(std::move(log)) {}
+    void play(Sound s) override { *log_ << (s == Sound::Hover ? "play hover" : "play busy"); }
+    void stop(Sound s) override { *log_ << (s == Sound::Hover ? "stop hover" : "stop busy"); }
+    void beep() override { *log_ << "beep"; }
+
+private:
+    std::shared_ptr<QStringList> log_;
+};
+
+struct SoundRow {
+    const char* name;
+    void (*cause)(MainPaths&);
+    const char* played;
+};
+void PrintTo(const SoundRow& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+class SoundOption : public MainPaths, public ::testing::WithParamInterface<SoundRow>
+{
+protected:
+    void SetUp() override
+    {
+        MainPaths::SetUp();
+        window->setSoundPlayer(std::make_unique<RecordingPlayer>(log));
+    }
+    std::shared_ptr<QStringList> log = std::make_shared<QStringList>();
+};
+
+TEST_P(SoundOption, PlaysWhenOnAndNothingWhenOff)
+{
+    GetParam().cause(*this);
+    EXPECT_TRUE(log->contains(GetParam().played)) << log->join(u',').toStdString();
+    log->clear();
+    window->command(cmd::Sound);
+    ASSERT_FALSE(window->soundOn());
+    GetParam().cause(*this);
+    EXPECT_FALSE(log->contains("play hover") || log->contains("play busy") || log->contains("beep"))
+        << log->join(u',').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, SoundOption,
+    ::testing::Values(
+        SoundRow{"HoverOverALeftItem",
+                 [](MainPaths& t) {
+                     t.window->command(cmd::GroupIncoming); // shows " Chats" and " Sites"
+                     tv::FlatButton* item = nullptr;
+                     for (tv::FlatButton* b : t.window->findChildren<tv::FlatButton*>())
+                         if (b->text() == " Chats")
+                             item = b;
+                     ASSERT_TRUE(item);
+                     const QPointF at(item->width() / 2.0, item->height() / 2.0);
+                     QEnterEvent enter(at, item->mapTo(t.window.get(), at), item->mapToGlobal(at));
+                     QCoreApplication::sendEvent(item, &enter);
+                     t.window->command(cmd::GroupIncoming);
+                 },
+                 "play hover"},
+        SoundRow{"BusyDuringAnExchange",
+                 [](MainPaths& t) {
+                     const bool wasOnline = t.window->session().online();
+                     if (wasOnline)
+                         t.window->command(cmd::OnlineButton);
+                     else
+                         t.goOnline();
+                     ASSERT_TRUE(QTest::qWaitFor(
+                         [&] {
+                             return t.window->session().online() != wasOnline && !t.window->busy();
+                         },
+                         5000));
+                 },
+                 "play busy"},
+        SoundRow{"BeepOfAnAnnouncement", [](MainPaths& t) { emit t.window->session().beep(); },
+                 "beep"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainPaths, TurningSoundOffStopsTheBusyLoop)
+{
+    auto log = std::make_shared<QStringList>();
+    window->setSoundPlayer(std::make_unique<RecordingPlayer>(log));
+    svc.presenceAnswers = {QByteArray()}; // the exchange waits on a silent server
+    window->categoriesWindow()->activate(window->categoriesWindow()->itemOfOrdinal(1));
+    ASSERT_TRUE(window->busy());
+    ASSERT_EQ(*log, QStringList{"play busy"});
+    window->command(cmd::Sound);
+    EXPECT_EQ(*log, (QStringList{"play busy", "stop busy"}));
+}
 
 } // namespace
