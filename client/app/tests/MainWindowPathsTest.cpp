@@ -11,6 +11,7 @@
 #include "WinbusPeer.h"
 #endif
 #include "tv/FlatButton.h"
+#include "tv/LoopbackAddress.h"
 #include "tv/Skin.h"
 #include "tv/Winbus.h"
 
@@ -42,7 +43,13 @@ struct MainPaths : ::testing::Test {
     std::unique_ptr<MainWindow> window;
     void SetUp() override
     {
-        window = std::make_unique<MainWindow>(kDan, svc.settings(), skin);
+        // A loopback address of this test's own for the window's fixed ports, so tests run
+        // side by side.
+        tv::ServiceSettings settings = svc.settings();
+        settings.bindAddress =
+            tv::pickLoopbackAddress(176, 177, {1360, 1361}, {1349, 1355, 1356, 1357});
+        ASSERT_FALSE(settings.bindAddress.isEmpty());
+        window = std::make_unique<MainWindow>(kDan, settings, skin);
         window->resize(900, 600);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

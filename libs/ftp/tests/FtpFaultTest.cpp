@@ -444,4 +444,37 @@ TEST_F(FakeHostTest, AHostThatNeverOpensTheDataConnectionTimesOut)
     EXPECT_TRUE(log.has("accept for retrieve"));
 }
 
+TEST_F(FakeHostTest, ClosingDuringATransferGivesUpOnAHostThatNeverAnswersTheAbort)
+{
+    ShortTimeout quick("300");
+    // The host sends until the data connection breaks, then says nothing more.
+    FakeHost host("220 Ready.\r\n", [](FakeSession& s, const QByteArray& verb, const QByteArray&) {
+        if (verb != "RETR")
+            return false;
+        s.reply("150 Sending.");
+        s.sendData(QByteArray(32 * 1024 * 1024, 'x'));
+        return true;
+    });
+    account(host.port());
+    ASSERT_EQ(connect_fx(log.get()), 1);
+    log.hookUntil([&](const std::string& text) {
+        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        close_fx(log.get());
+        return true;
+    });
+    login_retrieve(log.get(), "x.tvv");
+    const int waitText = log.indexOf("Waiting for Abort Response message. (550)\n");
+    const int expired = log.indexOf("Timer has Expired\n");
+    const int got = log.indexOf("Got abort response = 550 \n");
+    ASSERT_GE(waitText, 0) << ::testing::PrintToString(log.texts());
+    EXPECT_GT(expired, waitText);
+    EXPECT_GT(got, expired);
+    EXPECT_FALSE(log.anyContains("transfer succeeded"));
+    // The connection is gone: the next call connects afresh.
+    log.clear();
+    ASSERT_EQ(connect_fx(log.get()), 1);
+    EXPECT_TRUE(log.has("You are connected!"));
+}
+
 } // namespace
