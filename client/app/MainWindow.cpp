@@ -386,9 +386,10 @@ void MainWindow::layoutAll()
     const bool online = session_->online();
     onlineButton_->setGeometry(25, 5, 70, 20);
     changeCategory_->setGeometry(105, 5, 90, 20);
+    // the hint starts after " Change Category" while online and reaches the busy picture in
+    // both states, so a long full name is not cut
     const int hintX = online ? 200 : 105;
-    const int hintShort = online ? 240 : 145;
-    hint_->setGeometry(hintX, 8, std::max(0, w - hintShort - hintX), 15);
+    hint_->setGeometry(hintX, 8, std::max(0, w - 60 - hintX), 15);
     busy_->setGeometry(w - 55, 2, 25, 25);
     optionsSpot_->setGeometry(w - 30, 2, 25, 24);
     layoutLeftColumn();

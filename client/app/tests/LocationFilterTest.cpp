@@ -4,11 +4,12 @@
 #include "MainWindow.h"
 #include "ProductsView.h"
 #include "QtPrinters.h"
+#include "Screenshots.h"
 #include "SkinCheckBoxStyle.h"
 #include "TestRoot.h"
 #include "tv/FlatButton.h"
+#include "tv/LoopbackAddress.h"
 
-#include <QDir>
 #include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
@@ -38,7 +39,12 @@ struct FilterFixture : ::testing::Test {
 
     void SetUp() override
     {
-        window = std::make_unique<MainWindow>(kDan, svc.settings(), skin);
+        // a loopback address of this test's own for the window's fixed ports
+        tv::ServiceSettings settings = svc.settings();
+        settings.bindAddress =
+            tv::pickLoopbackAddress(176, 177, {1360, 1361}, {1349, 1355, 1356, 1357});
+        ASSERT_FALSE(settings.bindAddress.isEmpty());
+        window = std::make_unique<MainWindow>(kDan, settings, skin);
         window->resize(900, 600);
         window->show();
         window->session().products().assign(parseProductListFile(kList));
@@ -141,9 +147,7 @@ TEST_F(FilterFixture, PictureOfTheFilterWindow)
     }
     country("Guinea")->child(1)->setCheckState(0, Qt::Unchecked);
     QTest::qWait(50);
-    const QImage shot = filter->grab().toImage();
-    QDir().mkpath(TOVERA_TEST_ROOT "/../screenshots");
-    shot.save(TOVERA_TEST_ROOT "/../screenshots/location-filter.png");
+    EXPECT_TRUE(tvtest::saveScreenshots(filter, "location-filter"));
     EXPECT_EQ(tvtest::layoutProblems(filter), QStringList());
 
     if (!skin.has("ChkBox"))

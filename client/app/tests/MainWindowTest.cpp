@@ -3,6 +3,7 @@
 #include "FakeService.h"
 #include "LayoutCheck.h"
 #include "QtPrinters.h"
+#include "Screenshots.h"
 #include "SmallWindows.h"
 #include "TestRoot.h"
 #include "Tv_Category.h"
@@ -371,8 +372,15 @@ TEST_F(MainFixture, PictureOfTheMainWindowOnline)
     w.show();
     for (int g = cmd::GroupView; g <= cmd::GroupIncoming; ++g)
         w.command(g);
-    w.categoriesWindow()->activate(w.categoriesWindow()->itemOfOrdinal(1));
+    // the category whose full name is the widest: the hint shows it whole
+    int widest = 1;
+    for (int ordinal = 1; ordinal < func32_Get_CatNum(); ++ordinal)
+        if (w.fontMetrics().horizontalAdvance(func32_Get_FullName(ordinal)) >
+            w.fontMetrics().horizontalAdvance(func32_Get_FullName(widest)))
+            widest = ordinal;
+    w.categoriesWindow()->activate(w.categoriesWindow()->itemOfOrdinal(widest));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.productsView()->topLevelItemCount() == 3; }, 5000));
+    EXPECT_EQ(w.categoryHint(), QString::fromLatin1(func32_Get_FullName(widest)));
     ASSERT_TRUE(w.changeCategoryShown());
     w.session().members().upsert({"Dan", "10.0.0.6", "12", "Haifa", 5120});
     w.session().members().upsert({"Eve", "10.0.0.7", "75", "Paris", 77});
@@ -380,10 +388,8 @@ TEST_F(MainFixture, PictureOfTheMainWindowOnline)
     w.chatRoom().addLine("Eve: who sells a bike?", "10.0.0.7");
     w.chatRoom().addLine("Bob: I do, see my list", "10.0.0.8");
     QTest::qWait(50);
-    const QImage shot = w.grab().toImage();
-    EXPECT_EQ(shot.size(), QSize(900, 600));
-    QDir().mkpath(TOVERA_TEST_ROOT "/../screenshots");
-    shot.save(TOVERA_TEST_ROOT "/../screenshots/main-window-online.png");
+    EXPECT_EQ(w.grab().size(), QSize(900, 600));
+    EXPECT_TRUE(tvtest::saveScreenshots(&w, "main-window-online"));
     EXPECT_EQ(tvtest::layoutProblems(&w), QStringList());
 
     // every LED shows its whole 15 by 15 picture
@@ -644,6 +650,21 @@ TEST_F(MainFixture, ChatRoomRowsAreWhiteOnAnyListBackground)
     // the right end of the row holds no text
     EXPECT_EQ(QColor(shot.pixel(row.right() - 3, row.center().y())), QColor(Qt::white));
     EXPECT_EQ(QColor(shot.pixel(row.right() - 3, row.bottom() + 20)), QColor(200, 200, 0));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(MainFixture, TheCategoriesWindowStandsOnTheSkinBackground)
+{
+    CategoriesWindow* cats = window->categoriesWindow();
+    cats->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(cats));
+    const QImage shot = cats->grab().toImage();
+    // the margin around the tree
+    EXPECT_EQ(QColor(shot.pixel(0, shot.height() / 2)), tv::skinFallbackColour(tv::SkinBackground));
 }
 
 } // namespace
