@@ -137,7 +137,12 @@ bool contains(const QImage& image, const QImage& box)
 TEST_F(FilterFixture, PictureOfTheFilterWindow)
 {
     const QRect screen = filter->screen()->availableGeometry();
-    EXPECT_LE((filter->geometry().center() - screen.center()).manhattanLength(), 2);
+    // a window manager puts its frame where the window was moved: the client area then sits
+    // lower and to the right by the frame's edges
+    const QPoint edges = filter->geometry().topLeft() - filter->frameGeometry().topLeft();
+    const QPoint off = filter->geometry().center() - screen.center();
+    EXPECT_LE(std::abs(off.x()), edges.x() + 2) << off.x();
+    EXPECT_LE(std::abs(off.y()), edges.y() + 2) << off.y();
     EXPECT_EQ(filter->size(), QSize(224, 300));
     EXPECT_EQ(filter->windowTitle(), "  Location Filter");
     for (const char* id : {"171", "172", "173"}) {
