@@ -1,7 +1,7 @@
 #include "ChatRoomView.h"
 
 #include "ChatRoom.h"
-#include "tv/PlainToolTip.h"
+#include "tv/NarrowToolTip.h"
 #include "tv/Skin.h"
 
 #include <QHeaderView>
@@ -163,7 +163,7 @@ bool ChatRoomView::viewportEvent(QEvent* event)
         if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), tv::plainToolTip(tip), viewport());
+            QToolTip::showText(help->globalPos(), tv::narrowToolTip(tip), viewport());
         return true;
     }
     return QTreeWidget::viewportEvent(event);

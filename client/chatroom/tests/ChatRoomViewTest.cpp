@@ -3,6 +3,7 @@
 #include "TestRoot.h"
 #include "tv/Skin.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QHelpEvent>
 #include <QMenu>
@@ -115,10 +116,17 @@ TEST_F(ChatRoomViewTest, TheToolTipShownShowsAStrangersMarkupAsText)
     QHelpEvent help(QEvent::ToolTip, at, view_.viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(view_.viewport(), &help);
     ASSERT_TRUE(QToolTip::isVisible());
-    // What the tip lays out reads as the line itself: no bold, no picture, every "<" kept.
+    // What the tip lays out reads as the line itself: no bold, no picture, every "<" kept;
+    // it is wrapped to lines of at most 150 pixels.
     QTextDocument shown;
     shown.setHtml(QToolTip::text());
-    EXPECT_EQ(shown.toPlainText(), line);
+    EXPECT_EQ(shown.toPlainText().remove(u'\n').remove(QChar::LineSeparator), line);
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "qtooltip_label" && w->isVisible())
+            tip = w;
+    ASSERT_TRUE(tip);
+    EXPECT_LE(tip->width(), 150);
     QToolTip::hideText();
 }
 
