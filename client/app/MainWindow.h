@@ -47,6 +47,9 @@ class VisitorsWindow;
 class CategoriesWindow;
 class LeftItem;
 
+// The voice program's window (Tv_Voice).
+inline const QString kVoiceClass = QStringLiteral("RealTimeSpeech32WClass");
+
 // Window commands of the main window.
 namespace cmd
 {

@@ -1,6 +1,5 @@
 #pragma once
-// The categories window (MyCategoreisClass), the start-up help window (MyHelpClass) and the
-// About window (MyAboutClass).
+// The categories window (MyCategoreisClass).
 
 #include "tv/Skin.h"
 
@@ -9,9 +8,6 @@
 #include <QWidget>
 #include <functional>
 #include <vector>
-
-class QCheckBox;
-class QTextEdit;
 
 namespace tv::client
 {
@@ -43,35 +39,6 @@ private:
     QTreeWidget* tree_;
     std::vector<QTreeWidgetItem*> ordinals_;
     bool ending_ = false;
-};
-
-class HelpWindow : public QWidget
-{
-    Q_OBJECT
-public:
-    // `lastFlag` is the value last read from or written to the He file.
-    HelpWindow(const Skin& skin, bool lastFlag, QWidget* parent);
-    QCheckBox* checkBox() const { return check_; }
-    void ok();
-
-signals:
-    void flagChanged(bool on);
-
-private:
-    QCheckBox* check_;
-    bool last_;
-};
-
-class AboutWindow : public QWidget
-{
-    Q_OBJECT
-public:
-    AboutWindow(const Skin& skin, QWidget* parent);
-
-private:
-    QTextEdit* text_;
-    QTimer scroll_;
-    int tick_ = 0;
 };
 
 } // namespace tv::client

@@ -1,6 +1,7 @@
 // Tovera: the main client.
 
 #include "MainWindow.h"
+#include "ProgramIcons.h"
 #include "tv/DescriptorLimit.h"
 #include "tv/Display.h"
 #include "tv/Identity.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     // Listeners, visitors and files share one table of descriptors: room for all of them.
     tv::raiseDescriptorLimit();
     QApplication::setApplicationName(QStringLiteral("Tovera"));
+    QApplication::setWindowIcon(tv::client::buyIcon());
 
     // one main client per user
     if (tv::winbus::find(QStringLiteral("TheMain32WClass")))

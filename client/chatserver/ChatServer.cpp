@@ -89,6 +89,8 @@ void ChatServer::acceptPending()
              skin_.colour(SkinBackground), QColor(0, 0, 127)},
             skin_);
         w->setWindowTitle(kTitle);
+        if (!icon_.isNull())
+            w->setWindowIcon(icon_);
         r->window = w;
         QTcpSocket* s = r->socket.get();
         connect(w, &ChatWindow::characterTyped, s, [s](char c) { s->write(characterPair(c)); });

@@ -5,6 +5,7 @@
 #include "ChatWire.h"
 
 #include <QHostAddress>
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 
@@ -67,6 +68,8 @@ public:
     ~ChatServer() override;
 
     void setLauncher(Launch launch) { launch_ = std::move(launch); }
+    // The icon every chat window opened from now on carries (the program's chat icon).
+    void setWindowIcon(const QIcon& icon) { icon_ = icon; }
     void setNickname(const QString& nickname) { self_.nickname = nickname; }
 
     // EnableChats: on listens (backlog 5) and returns whether it does; off closes the
@@ -102,6 +105,7 @@ private:
     std::unique_ptr<QTcpServer> server_;
     std::list<ChatRecord> records_;
     Launch launch_;
+    QIcon icon_;
 };
 
 } // namespace tv::chat

@@ -120,6 +120,12 @@ QByteArray encode(const Message& message)
     case Kind::Answer:
         body.append(char(message.flag ? 1 : 0));
         break;
+    case Kind::Geometry:
+        putInt(body, message.rect.x());
+        putInt(body, message.rect.y());
+        putInt(body, message.rect.width());
+        putInt(body, message.rect.height());
+        break;
     case Kind::Close:
     case Kind::Destroy:
     case Kind::QueryVisible:
@@ -167,6 +173,12 @@ Decoded decode(QByteArrayView bytes)
             return d;
         m.flag = body[0] != 0;
         break;
+    case Kind::Geometry:
+        if (body.size() != 16)
+            return d;
+        m.rect = QRect(getInt(body.data()), getInt(body.data() + 4), getInt(body.data() + 8),
+                       getInt(body.data() + 12));
+        break;
     case Kind::Close:
     case Kind::Destroy:
     case Kind::QueryVisible:
@@ -204,27 +216,34 @@ bool find(const QString& cls, const QString& title)
 
 bool postCommand(const QString& cls, int id, const QString& title)
 {
-    return send(serverName(cls, title), encode({Kind::Command, id, {}, false}));
+    return send(serverName(cls, title), encode({Kind::Command, id, {}, false, {}}));
 }
 
 bool setText(const QString& cls, int control, const QString& text, const QString& title)
 {
-    return send(serverName(cls, title), encode({Kind::SetText, control, text, false}));
+    return send(serverName(cls, title), encode({Kind::SetText, control, text, false, {}}));
 }
 
 bool addString(const QString& cls, int control, const QString& text, const QString& title)
 {
-    return send(serverName(cls, title), encode({Kind::AddString, control, text, false}));
+    return send(serverName(cls, title), encode({Kind::AddString, control, text, false, {}}));
 }
 
 bool postClose(const QString& cls, const QString& title)
 {
-    return send(serverName(cls, title), encode({Kind::Close, 0, {}, false}));
+    return send(serverName(cls, title), encode({Kind::Close, 0, {}, false, {}}));
 }
 
 bool postDestroy(const QString& cls, const QString& title)
 {
-    return send(serverName(cls, title), encode({Kind::Destroy, 0, {}, false}));
+    return send(serverName(cls, title), encode({Kind::Destroy, 0, {}, false, {}}));
+}
+
+bool postGeometry(const QString& cls, const QRect& rect, const QString& title)
+{
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return false;
+    return send(serverName(cls, title), encode({Kind::Geometry, 0, {}, false, rect}));
 }
 
 std::optional<bool> isVisible(const QString& cls, const QString& title)
@@ -236,7 +255,7 @@ std::optional<bool> isVisible(const QString& cls, const QString& title)
     socket.connectToServer(name);
     if (!socket.waitForConnected(ConnectMs))
         return std::nullopt;
-    socket.write(encode({Kind::QueryVisible, 0, {}, false}));
+    socket.write(encode({Kind::QueryVisible, 0, {}, false, {}}));
     QDeadlineTimer deadline(ReplyMs);
     QByteArray buffer;
     while (!deadline.hasExpired()) {

@@ -199,11 +199,17 @@ bool WinbusEndpoint::deliver(Peer& peer, const winbus::Message& message)
     case Kind::Destroy:
         emit destroyRequested();
         return true;
+    case Kind::Geometry:
+        // A window is never made empty or turned inside out by another program.
+        if (message.rect.width() <= 0 || message.rect.height() <= 0)
+            return false;
+        emit geometryRequested(message.rect);
+        return true;
     case Kind::QueryVisible: {
         const bool shown = visible_ ? visible_() : true;
         if (peers_.empty() || peers_.front().get() != &peer)
             return false; // the asker went away meanwhile
-        peer.socket->write(winbus::encode({Kind::Answer, 0, {}, shown}));
+        peer.socket->write(winbus::encode({Kind::Answer, 0, {}, shown, {}}));
         peer.socket->flush();
         return true;
     }

@@ -78,6 +78,13 @@ int main(int argc, char** argv)
                      [&](int control, const QString& t) {
                          say(QStringLiteral("addstring %1 %2").arg(control).arg(t));
                      });
+    QObject::connect(&endpoint, &tv::WinbusEndpoint::geometryRequested, [&](const QRect& r) {
+        say(QStringLiteral("geometry %1 %2 %3 %4")
+                .arg(r.x())
+                .arg(r.y())
+                .arg(r.width())
+                .arg(r.height()));
+    });
     QObject::connect(&endpoint, &tv::WinbusEndpoint::closeRequested,
                      [&] { say(QStringLiteral("close")); });
     QObject::connect(&endpoint, &tv::WinbusEndpoint::destroyRequested, [&] {

@@ -65,17 +65,22 @@ TEST_P(WinbusFrameRoundTrip, DecodesWhatWasEncoded)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, WinbusFrameRoundTrip,
     ::testing::Values(
-        RoundTripRow{"command", {Kind::Command, 1135, {}, false}},
-        RoundTripRow{"negative command id survives", {Kind::Command, -13, {}, false}},
+        RoundTripRow{"command", {Kind::Command, 1135, {}, false, {}}},
+        RoundTripRow{"negative command id survives", {Kind::Command, -13, {}, false, {}}},
         RoundTripRow{"set text with an address",
-                     {Kind::SetText, 1010, "http://10.1.2.3:1360/P1.htm^Bob^123", false}},
-        RoundTripRow{"set text empty", {Kind::SetText, 569, {}, false}},
-        RoundTripRow{"add string, non-ASCII", {Kind::AddString, 574, "Zürich \u00e9\u4e2d", false}},
-        RoundTripRow{"close", {Kind::Close, 0, {}, false}},
-        RoundTripRow{"destroy", {Kind::Destroy, 0, {}, false}},
-        RoundTripRow{"visibility query", {Kind::QueryVisible, 0, {}, false}},
-        RoundTripRow{"answer hidden", {Kind::Answer, 0, {}, false}},
-        RoundTripRow{"answer visible", {Kind::Answer, 0, {}, true}}));
+                     {Kind::SetText, 1010, "http://10.1.2.3:1360/P1.htm^Bob^123", false, {}}},
+        RoundTripRow{"set text empty", {Kind::SetText, 569, {}, false, {}}},
+        RoundTripRow{"add string, non-ASCII",
+                     {Kind::AddString, 574, "Zürich \u00e9\u4e2d", false, {}}},
+        RoundTripRow{"close", {Kind::Close, 0, {}, false, {}}},
+        RoundTripRow{"destroy", {Kind::Destroy, 0, {}, false, {}}},
+        RoundTripRow{"visibility query", {Kind::QueryVisible, 0, {}, false, {}}},
+        RoundTripRow{"answer hidden", {Kind::Answer, 0, {}, false, {}}},
+        RoundTripRow{"answer visible", {Kind::Answer, 0, {}, true, {}}},
+        RoundTripRow{"geometry of the arranged browser",
+                     {Kind::Geometry, 0, {}, false, QRect(0, 330, 1280, 664)}},
+        RoundTripRow{"geometry left of and above the first screen",
+                     {Kind::Geometry, 0, {}, false, QRect(-1920, -40, 800, 600)}}));
 
 struct BadFrameRow {
     const char* note;
@@ -112,6 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFrameRow{"set text without control", rawFrame(3, QByteArray("\x02\0\0", 3)),
                     DecodeStatus::Malformed},
         BadFrameRow{"close with payload", rawFrame(2, "\x04x"), DecodeStatus::Malformed},
+        BadFrameRow{"geometry without its height", rawFrame(13, QByteArray(13, '\x08')),
+                    DecodeStatus::Malformed},
         BadFrameRow{"length beyond the cap", rawFrame(tv::winbus::MaxFrame + 1, "\x01"),
                     DecodeStatus::Oversized},
         BadFrameRow{"negative length", rawFrame(-1, "\x01"), DecodeStatus::Oversized}));
@@ -141,12 +148,16 @@ TEST(WinbusProcesses, EveryKindOfMessageArrivesInOrder)
     EXPECT_TRUE(postCommand("RealTimeSpeech32WClass", 571));
     EXPECT_TRUE(addString("RealTimeSpeech32WClass", 574, "Zürich ^#"));
     EXPECT_TRUE(setText("RealTimeSpeech32WClass", 572, ""));
+    EXPECT_TRUE(postGeometry("RealTimeSpeech32WClass", QRect(-5, 330, 1024, 408)));
+    EXPECT_FALSE(postGeometry("RealTimeSpeech32WClass", QRect(0, 0, 0, 100)))
+        << "an empty window is never asked for";
     EXPECT_TRUE(postClose("RealTimeSpeech32WClass"));
     EXPECT_TRUE(postDestroy("RealTimeSpeech32WClass"));
     ASSERT_TRUE(peer.waitExit()) << "the peer ends on destroy";
     EXPECT_EQ(peer.received(),
               QStringList({"settext 569 10.0.0.5", "settext 570 Bob Smith", "command 571",
-                           "addstring 574 Zürich ^#", "settext 572 ", "close", "destroy"}));
+                           "addstring 574 Zürich ^#", "settext 572 ", "geometry -5 330 1024 408",
+                           "close", "destroy"}));
 }
 
 TEST(WinbusProcesses, ARapidStreamOfPostsKeepsItsOrder)
@@ -291,16 +302,18 @@ TEST(WinbusProcesses, GarbageFromAPeerDoesNotKillTheEndpoint)
         return s;
     };
     // A frame of unknown kind is skipped; the next frame on the same connection counts.
-    sendRaw(rawFrame(1, "\x63") + tv::winbus::encode({Kind::Command, 10, {}, false}), true);
+    sendRaw(rawFrame(1, "\x63") + tv::winbus::encode({Kind::Command, 10, {}, false, {}}), true);
     // A length beyond the cap ends that connection.
     sendRaw(rawFrame(0x7fffffff, QByteArray(200, 'x')) +
-                tv::winbus::encode({Kind::Command, 666, {}, false}),
+                tv::winbus::encode({Kind::Command, 666, {}, false, {}}),
             true);
     // A peer that sends half a frame and then nothing is given up after a while.
     std::unique_ptr<QLocalSocket> stalled(sendRaw(rawFrame(40, "\x02\0\0"), false));
     ASSERT_TRUE(tv::winbus::postCommand("Main32AddressClass", 11));
     // An answer frame is not something an endpoint takes.
-    sendRaw(tv::winbus::encode({Kind::Answer, 0, {}, true}), true);
+    sendRaw(tv::winbus::encode({Kind::Answer, 0, {}, true, {}}), true);
+    // Nor is a geometry that would leave the window without width.
+    sendRaw(tv::winbus::encode({Kind::Geometry, 0, {}, false, QRect(10, 10, -5, 200)}), true);
     ASSERT_TRUE(tv::winbus::postCommand("Main32AddressClass", 12));
     ASSERT_TRUE(peer.waitReceived(3, 10000));
     EXPECT_EQ(peer.received(), QStringList({"command 10", "command 11", "command 12"}));

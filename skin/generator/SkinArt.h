@@ -21,4 +21,8 @@ QImage drawPageStatus(int status, int width, int height);
 // The page background tile, few enough colours for a GIF.
 QImage drawPageTile();
 
+// The programs' own icons, `size` pixels square on a transparent ground: "MYbuy" (the main
+// client's windows) and "MYchat" (the chat windows). A null image for any other name.
+QImage drawProgramIcon(const QString& name, int size);
+
 } // namespace tvskin

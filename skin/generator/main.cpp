@@ -1,4 +1,5 @@
-// Draws the skin module's items, the page pictures and the main client's sounds into an
+// Draws the skin module's items, the page pictures, the main client's sounds and the
+// programs' icons into an
 // output folder, with the resource collection files that rcc turns into Tv_Skin.rcc and the
 // sounds' resources. Run at build time; the same inputs always give the same bytes.
 //
@@ -70,7 +71,8 @@ int main(int argc, char** argv)
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir dir;
-    for (const char* sub : {"module/strings", "module/bitmaps", "module/icons", "sounds", "Data"})
+    for (const char* sub :
+         {"module/strings", "module/bitmaps", "module/icons", "sounds", "Data", "icons"})
         if (!dir.mkpath(out + u'/' + QLatin1String(sub)))
             return 1;
 
@@ -103,6 +105,19 @@ int main(int argc, char** argv)
     ok = writeFile(out + QStringLiteral("/sounds/tvsounds.qrc"),
                    qrc(QStringLiteral("/sounds"),
                        {QStringLiteral("Wave_1.wav"), QStringLiteral("Wave_2.wav")})) &&
+         ok;
+
+    // The programs' own icons: the main client carries both, Tv_Chat its chat icon.
+    for (const char* name : {"MYbuy", "MYchat"})
+        ok = writeImage(out + QStringLiteral("/icons/%1.png").arg(QLatin1String(name)),
+                        tvskin::drawProgramIcon(QLatin1String(name), 48), "png") &&
+             ok;
+    ok = writeFile(out + QStringLiteral("/icons/tvicons_main.qrc"),
+                   qrc(QStringLiteral("/icons"),
+                       {QStringLiteral("MYbuy.png"), QStringLiteral("MYchat.png")})) &&
+         ok;
+    ok = writeFile(out + QStringLiteral("/icons/tvicons_chat.qrc"),
+                   qrc(QStringLiteral("/icons"), {QStringLiteral("MYchat.png")})) &&
          ok;
 
     const auto gif = tvskin::encodeGif(tvskin::drawPageTile());

@@ -215,6 +215,21 @@ void BrowserWindow::handleCommand(int id)
     }
 }
 
+void BrowserWindow::place(const QRect& frame)
+{
+    if (frame.width() <= 0 || frame.height() <= 0)
+        return;
+    if (isMaximized() || isFullScreen())
+        showNormal();
+    // The window manager's frame is known once the window has been shown; before that the
+    // whole size goes to the inside.
+    const QSize decoration = frameGeometry().size() - size();
+    const QSize inside =
+        (frame.size() - decoration).expandedTo(minimumSizeHint()).expandedTo(minimumSize());
+    resize(inside);
+    move(frame.topLeft());
+}
+
 void BrowserWindow::go()
 {
     const QUrl url = addressFromText(address_->text());

@@ -3,7 +3,8 @@
 // forward, reload and stop, the page, and a status line. Other programs drive it with
 // winbus: they set the address into 1010 and post 1135 to show it; 1132 hides the window,
 // 1133 shows it and brings it to the top, 1131 closes it, 1136 (a presence exchange has
-// started) is taken without any visible effect.
+// started) is taken without any visible effect. A geometry message places the window (the
+// main client's "Arrange Windows").
 
 #include "tv/PageView.h"
 #include "tv/Skin.h"
@@ -38,6 +39,10 @@ public:
     // winbus: set-text of a control, a command.
     void setControlText(int control, const QString& text);
     void handleCommand(int id);
+
+    // Places the window: its frame's top-left corner at frame's, the whole window, frame
+    // included, frame's size (never below the window's minimum size).
+    void place(const QRect& frame);
 
     // Shows the address in the address field.
     void go();

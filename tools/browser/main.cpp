@@ -1,5 +1,6 @@
 // Tv_Browser: the suite's browser. Started without a command line by the main client, the ID
 // viewer and the address book, which then drive it through winbus (class ToveraBrowsr).
+#include "BrowserBus.h"
 #include "BrowserWindow.h"
 
 #include "tv/Display.h"
@@ -31,14 +32,7 @@ int main(int argc, char** argv)
     limits.localAddress = tv::ServiceSettings::load().bindHostAddress();
     window.pageView()->setLimits(limits);
 
-    QObject::connect(&endpoint, &tv::WinbusEndpoint::textSet, &window,
-                     &tv::browser::BrowserWindow::setControlText);
-    QObject::connect(&endpoint, &tv::WinbusEndpoint::command, &window,
-                     &tv::browser::BrowserWindow::handleCommand);
-    QObject::connect(&endpoint, &tv::WinbusEndpoint::closeRequested, &window, &QWidget::close);
-    QObject::connect(&endpoint, &tv::WinbusEndpoint::destroyRequested, &app, &QApplication::quit);
-    QObject::connect(&window, &tv::browser::BrowserWindow::closeAsked, &app, &QApplication::quit);
-    endpoint.setVisibilityProvider([&window] { return window.isVisible(); });
+    tv::browser::connectBrowserEndpoint(endpoint, window, [] { QApplication::quit(); });
 
     // Where the main client arranges the browser: the lower part of the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -1,6 +1,7 @@
 #include "ChatClient.h"
 
 #include "PeerCommandLine.h"
+#include "tv/RawStream.h"
 
 #include <QTcpSocket>
 
@@ -40,20 +41,17 @@ void ChatClient::start()
     connect(
         socket_.get(), &QTcpSocket::disconnected, this,
         [this] {
-            if (connected_ && !ended_) {
-                ended_ = true;
-                emit closed();
-            }
+            if (connected_)
+                endWith(true);
         },
         Qt::QueuedConnection);
-    connect(socket_.get(), &QTcpSocket::errorOccurred, this, [this] {
-        if (!connected_)
-            fail();
-        else if (!ended_ && socket_->state() == QAbstractSocket::UnconnectedState) {
-            ended_ = true;
-            emit closed();
-        }
-    });
+    connect(socket_.get(), &QTcpSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError error) {
+                if (!connected_)
+                    fail();
+                else if (socket_->state() == QAbstractSocket::UnconnectedState)
+                    endWith(error == QAbstractSocket::RemoteHostClosedError);
+            });
     if (to.isNull() || to.protocol() != QAbstractSocket::IPv4Protocol) {
         QTimer::singleShot(0, this, &ChatClient::fail);
         return;
@@ -87,7 +85,32 @@ void ChatClient::onConnected()
     const QByteArray pairs = namePairs(call_.nickname);
     for (qsizetype i = 0; i + 1 < pairs.size(); i += kUnitSize)
         socket_->write(pairs.mid(i, kUnitSize));
+    // Read from here on where a reset can be told from a hang-up.
+    stream_ = RawStream::takeOver(*socket_);
+    if (stream_) {
+        connect(stream_.get(), &RawStream::received, this, [this](const QByteArray& bytes) {
+            reader_.feed(bytes);
+            ChatUnit unit;
+            while (!ended_ && reader_.next(&unit))
+                emit byteReceived(unit.ch);
+        });
+        connect(stream_.get(), &RawStream::closed, this, [this] { endWith(true); });
+        connect(stream_.get(), &RawStream::failed, this, [this] { endWith(false); });
+    }
     emit connected();
+    if (stream_ && !ended_)
+        stream_->start();
+}
+
+void ChatClient::endWith(bool inOrder)
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    if (inOrder)
+        emit closed();
+    else
+        emit receiveFailed();
 }
 
 void ChatClient::onReadyRead()
@@ -100,14 +123,21 @@ void ChatClient::onReadyRead()
 
 void ChatClient::sendCharacter(char c)
 {
-    if (connected_ && !ended_)
-        socket_->write(characterPair(c)); // unchecked: a failed send loses the character
+    if (!connected_ || ended_)
+        return;
+    // unchecked: a failed send loses the character
+    if (stream_)
+        stream_->write(characterPair(c));
+    else
+        socket_->write(characterPair(c));
 }
 
 void ChatClient::close()
 {
     ended_ = true;
     limit_.stop();
+    if (stream_)
+        stream_->close();
     if (socket_) {
         socket_->disconnect(this);
         socket_->close();

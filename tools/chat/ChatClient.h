@@ -12,6 +12,11 @@
 
 class QTcpSocket;
 
+namespace tv
+{
+class RawStream;
+}
+
 namespace tv::chat
 {
 
@@ -49,18 +54,24 @@ signals:
     void failed();
     // The first byte of each pair the fellow sends.
     void byteReceived(char byte);
-    // The fellow closed the connection (or it broke) after it was made.
+    // The fellow closed the connection after it was made.
     void closed();
+    // A receive failed after the connection was made (the fellow's side reset it, say): the
+    // connection is over, but it did not end in order.
+    void receiveFailed();
 
 private:
     void onConnected();
     void onReadyRead();
     void fail();
+    void endWith(bool inOrder);
 
     ChatCall call_;
     QHostAddress bind_;
     quint16 port_;
     std::unique_ptr<QTcpSocket> socket_;
+    // The connection once it is made, where the system lets it be taken from the socket.
+    std::unique_ptr<RawStream> stream_;
     QTimer limit_;
     UnitReader reader_;
     bool connected_ = false;

@@ -1,5 +1,6 @@
 #include "TvChat.h"
 
+#include "ChatIcon.h"
 #include "ChatWindow.h"
 #include "tv/FlatButton.h"
 #include "tv/Launcher.h"
@@ -9,6 +10,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScreen>
 
 #include <algorithm>
@@ -23,6 +25,7 @@ UnavailableWindow::UnavailableWindow(const Skin& skin, QWidget* parent)
 {
     setObjectName(QStringLiteral("MyMeClass"));
     setWindowTitle(QStringLiteral(" Unavailable"));
+    setWindowIcon(chatIcon());
     setAttribute(Qt::WA_DeleteOnClose);
     QPalette p = palette();
     p.setColor(QPalette::Window, skin.colour(SkinBackground));
@@ -70,7 +73,10 @@ TvChat::TvChat(ChatCall call, const Skin& skin, QHostAddress bindAddress, quint1
                               QStringLiteral("Clipboard too long. Try pasting a smaller amount."),
                               skin.colour(SkinBackground), skin.colour(SkinText)},
                              skin);
-    window_->setWindowTitle(QStringLiteral(" Chatting with: %1").arg(call_.peerNickname));
+    window_->setWindowIcon(chatIcon());
+    // The window shows while the call is made; it is named after the fellow once connected.
+    window_->setWindowTitle(QStringLiteral("   My Chat- calling"));
+    window_->typingPane()->setEnabled(false);
 
     connect(window_, &ChatWindow::characterTyped, &client_, &ChatClient::sendCharacter);
     connect(window_, &ChatWindow::viewIdRequested, this, [this] {
@@ -85,6 +91,8 @@ TvChat::TvChat(ChatCall call, const Skin& skin, QHostAddress bindAddress, quint1
         }
     });
     connect(&client_, &ChatClient::connected, this, [this] {
+        window_->setWindowTitle(QStringLiteral(" Chatting with: %1").arg(call_.peerNickname));
+        window_->typingPane()->setEnabled(true);
         window_->show();
         window_->typingPane()->setFocus();
     });
@@ -99,6 +107,7 @@ TvChat::TvChat(ChatCall call, const Skin& skin, QHostAddress bindAddress, quint1
         if (window_)
             window_->close();
     });
+    connect(&client_, &ChatClient::receiveFailed, this, &TvChat::showReceiveError);
 }
 
 TvChat::~TvChat()
@@ -127,11 +136,29 @@ void TvChat::start()
     connect(endpoint_.get(), &WinbusEndpoint::destroyRequested, this, closeAll);
     endpoint_->setVisibilityProvider([this] { return window_ && window_->isVisible(); });
     endpoint_->listen(); // several chats may run at once: only the first answers by class
+    window_->show();
     client_.start();
+}
+
+void TvChat::showReceiveError()
+{
+    // The conversation stays readable; nothing more can be typed into it. The user closes
+    // the window, which ends the program.
+    if (window_)
+        window_->typingPane()->setEnabled(false);
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Windows Sockets Error"),
+                                QStringLiteral("Receive Error"), QMessageBox::Ok, window_);
+    box->setObjectName(QStringLiteral("receiveError"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowIcon(chatIcon());
+    box->open();
+    receiveError_ = box;
 }
 
 void TvChat::showUnavailable()
 {
+    if (window_)
+        window_->hide();
     unavailable_ = new UnavailableWindow(skin_);
     connect(unavailable_, &UnavailableWindow::closed, this, [this] {
         if (!finished_) {

@@ -1,6 +1,7 @@
 #pragma once
-// Tv_Chat's windows: the chat window (Main32WClassChat), shown once the call is connected,
-// and the unavailable window (MyMeClass) when it is not.
+// Tv_Chat's windows: the chat window (Main32WClassChat), titled "   My Chat- calling" while
+// the call is made and after the fellow once it is connected, and the unavailable window
+// (MyMeClass) in its place when the call cannot be made.
 
 #include "ChatClient.h"
 #include "ChatWindow.h"
@@ -60,6 +61,8 @@ public:
 
     ChatWindow* chatWindow() const { return window_; }
     UnavailableWindow* unavailableWindow() const { return unavailable_; }
+    // The "Receive Error" message, while it is shown.
+    QWidget* receiveErrorBox() const { return receiveError_; }
     ChatClient& client() { return client_; }
 
 signals:
@@ -68,12 +71,14 @@ signals:
 
 private:
     void showUnavailable();
+    void showReceiveError();
 
     ChatCall call_;
     const Skin& skin_;
     ChatClient client_;
     QPointer<ChatWindow> window_;
     QPointer<UnavailableWindow> unavailable_;
+    QPointer<QWidget> receiveError_;
     std::unique_ptr<WinbusEndpoint> endpoint_;
     Launch launch_;
     bool finished_ = false;

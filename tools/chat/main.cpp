@@ -1,4 +1,5 @@
 // Tv_Chat: calls a fellow Tovlet's main client for a private chat.
+#include "ChatIcon.h"
 #include "TvChat.h"
 #include "tv/Display.h"
 #include "tv/ServiceSettings.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
         return 1;
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(tv::chat::chatIcon());
     const QStringList args = QApplication::arguments();
     const tv::chat::ChatCall call = tv::chat::parseChatCommandLine(args.value(1));
     const tv::Skin skin = tv::Skin::load({"Nail1", "Nail2", "Nail3", "Nail4"});

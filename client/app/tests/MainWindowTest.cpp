@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "ChatRoom.h"
 #include "FakeService.h"
+#include "HelpWindow.h"
 #include "LayoutCheck.h"
 #include "QtPrinters.h"
 #include "Screenshots.h"
@@ -234,9 +235,9 @@ TEST(HeFile, FirstRunCreatesItAndHelpWritesTheFlag)
     EXPECT_TRUE(MainWindow::readHeFlag(true));
     EXPECT_EQ(*tv::readFile(he), QByteArray("1\r\n"));
     QWidget parent;
-    HelpWindow help(tv::Skin(), true, &parent);
-    help.checkBox()->setChecked(false);
-    help.ok();
+    auto* help = new HelpWindow(tv::Skin(), true, &parent);
+    help->checkBox()->setChecked(false);
+    help->ok();
     EXPECT_EQ(*tv::readFile(he), QByteArray("0\r\n"));
     EXPECT_FALSE(MainWindow::readHeFlag(true));
 }

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -31,7 +32,8 @@ namespace winbus
 // What goes over the wire. A frame is a 4-byte big-endian length of what follows, then
 // one type byte and the type's payload: Command = 4-byte id; SetText and AddString =
 // 4-byte control id and UTF-8 text; Close, Destroy and QueryVisible = nothing;
-// Answer = one byte (1 visible, 0 hidden).
+// Answer = one byte (1 visible, 0 hidden); Geometry = 4-byte x, y, width and height of
+// the window's frame in screen co-ordinates.
 enum class Kind : std::uint8_t {
     Command = 1,
     SetText = 2,
@@ -40,6 +42,7 @@ enum class Kind : std::uint8_t {
     Destroy = 5,
     QueryVisible = 6,
     Answer = 7,
+    Geometry = 8,
 };
 
 struct Message {
@@ -47,6 +50,7 @@ struct Message {
     std::int32_t id = 0; // command id or control id
     QString text;        // SetText, AddString
     bool flag = false;   // Answer
+    QRect rect;          // Geometry
     friend bool operator==(const Message&, const Message&) = default;
 };
 
@@ -85,6 +89,9 @@ bool setText(const QString& cls, int control, const QString& text, const QString
 bool addString(const QString& cls, int control, const QString& text, const QString& title = {});
 bool postClose(const QString& cls, const QString& title = {});
 bool postDestroy(const QString& cls, const QString& title = {});
+// Moves and sizes the window: its frame's top-left corner to rect's, its size to rect's.
+// A rect without a positive width and height is not sent.
+bool postGeometry(const QString& cls, const QRect& rect, const QString& title = {});
 
 // Asks the window whether it is shown; nullopt when it does not answer.
 std::optional<bool> isVisible(const QString& cls, const QString& title = {});
@@ -127,6 +134,8 @@ signals:
     void stringAdded(int control, const QString& text);
     void closeRequested();
     void destroyRequested();
+    // Another program places the window (frame top-left and size, screen co-ordinates).
+    void geometryRequested(const QRect& rect);
 
 private:
     struct Peer;

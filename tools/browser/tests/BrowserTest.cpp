@@ -1,3 +1,4 @@
+#include "BrowserBus.h"
 #include "BrowserWindow.h"
 #include "StandInPeer.h"
 #include "TestRoot.h"
@@ -249,6 +250,34 @@ TEST_F(BrowserWindowTest, BackForwardAndFailures)
     // Nobody there: a message, not a hang.
     EXPECT_FALSE(goAndWait(QStringLiteral("http://127.140.1.3:1360/MyPage.htm")));
     EXPECT_TRUE(window.statusText().contains(u"127.140.1.3")) << window.statusText().toStdString();
+}
+
+// The main client's "Arrange Windows" places the browser through winbus.
+TEST(BrowserPlacing, AGeometryFromAnotherProgramPlacesTheWindow)
+{
+    tvtest::TestRoot root;
+    const tv::Skin skin =
+        tv::Skin::loadFrom(tvtest::installedRoot() + QStringLiteral("/Tv_Skin.rcc"));
+    BrowserWindow window(skin);
+    window.resize(500, 400);
+    window.show();
+    tv::WinbusEndpoint endpoint(tv::browser::windowClass);
+    ASSERT_TRUE(endpoint.listen());
+    bool quit = false;
+    tv::browser::connectBrowserEndpoint(endpoint, window, [&] { quit = true; });
+
+    const QRect arranged(0, 330, 1024, 408);
+    ASSERT_TRUE(tv::winbus::postGeometry(tv::browser::windowClass, arranged));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() == arranged; }, 5000))
+        << "frame at " << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+
+    // A place too small for the tool bar keeps the window usable.
+    ASSERT_TRUE(tv::winbus::postGeometry(tv::browser::windowClass, QRect(40, 50, 20, 10)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.pos() == QPoint(40, 50); }, 5000));
+    EXPECT_GE(window.width(), window.minimumSizeHint().width());
+    EXPECT_GE(window.height(), window.minimumSizeHint().height());
+    EXPECT_FALSE(quit);
 }
 
 // ---- the installed program, driven the way the suite drives it -----------------------------

@@ -9,10 +9,14 @@
 #include "tv/Winbus.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -81,8 +85,9 @@ TEST_F(TvChatTest, CallTypeBothWaysAndHangUpFromTheCaller)
     });
     QSignalSpy finished(&chat, &TvChat::finished);
     chat.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.chatWindow()->isVisible(); }, 5000));
-    EXPECT_EQ(chat.chatWindow()->windowTitle(), " Chatting with: Ann");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return chat.chatWindow()->windowTitle() == " Chatting with: Ann"; }, 5000));
+    EXPECT_TRUE(chat.chatWindow()->isVisible());
     EXPECT_EQ(chat.chatWindow()->objectName(), "Main32WClassChat");
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.chatCount() == 1; }, 5000));
     ChatWindow* at = server.windows().at(0);
@@ -124,12 +129,17 @@ TEST_F(TvChatTest, ClosingTheCalledWindowEndsTheCall)
     QSignalSpy finished(&chat, &TvChat::finished);
     chat.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.chatCount() == 1; }, 5000));
-    server.windows().at(0)->close();
+    // Closed once the caller's name has been read: a socket closed with bytes unread ends
+    // with a reset, which the caller rightly takes for a receive error.
+    ChatWindow* called = server.windows().at(0);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return called->windowTitle() == " Chatting with: Dan"; }, 5000));
+    called->close();
     ASSERT_TRUE(finished.count() == 1 || finished.wait(5000));
     EXPECT_TRUE(chat.chatWindow() == nullptr || !chat.chatWindow()->isVisible());
 }
 
-TEST_F(TvChatTest, NobodyListeningShowsUnavailableNeverTheChatWindow)
+TEST_F(TvChatTest, NobodyListeningShowsUnavailableInsteadOfTheChatWindow)
 {
     TvChat chat({"127.180.3.1", "Dan", "12", "Ann"}, skin_, QHostAddress("127.180.3.2"));
     QSignalSpy finished(&chat, &TvChat::finished);
@@ -208,6 +218,11 @@ TEST_F(TvChatTest, AnAddressThatNeverAnswersGivesUpWithinTheLimit)
     QElapsedTimer clock;
     clock.start();
     chat.start();
+    // While it waits the call shows under its own title.
+    QTest::qWait(limitMs / 4);
+    EXPECT_EQ(chat.unavailableWindow(), nullptr);
+    EXPECT_TRUE(chat.chatWindow()->isVisible());
+    EXPECT_EQ(chat.chatWindow()->windowTitle(), "   My Chat- calling");
     ASSERT_TRUE(QTest::qWaitFor([&] { return chat.unavailableWindow() != nullptr; }, 10000));
     // Nothing refused the call: only the limit ended it, so it cannot have come much sooner
     // (a coarse timer may fire up to a twentieth early).
@@ -215,6 +230,106 @@ TEST_F(TvChatTest, AnAddressThatNeverAnswersGivesUpWithinTheLimit)
     EXPECT_EQ(chat.unavailableWindow()->windowTitle(), " Unavailable");
     EXPECT_FALSE(chat.chatWindow()->isVisible());
 }
+
+QImage iconPicture(const QIcon& icon)
+{
+    return icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST_F(TvChatTest, CallingShowsItsOwnTitleThenTheFellowsNameWithTheChatIcon)
+{
+    ChatServer server({"Ann", "11", QHostAddress("127.180.8.1")}, skin_);
+    ASSERT_TRUE(server.enableChats(true));
+    TvChat chat({"127.180.8.1", "Dan", "12", "Ann"}, skin_, QHostAddress("127.180.8.2"));
+    chat.start();
+    // The connection is made without blocking: until it is, the window is calling.
+    ChatWindow* w = chat.chatWindow();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "   My Chat- calling");
+    EXPECT_FALSE(w->typingPane()->isEnabled()) << "nothing typed before the call is lost";
+    const QImage chatIcon = iconPicture(QIcon(QStringLiteral(":/icons/MYchat.png")));
+    ASSERT_FALSE(chatIcon.isNull());
+    EXPECT_EQ(iconPicture(w->windowIcon()), chatIcon);
+    const QString shots = QStringLiteral(TOVERA_TEST_ROOT "/../screenshots");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(w->grab().save(shots + QStringLiteral("/tv-chat-calling.png")));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->windowTitle() == " Chatting with: Ann"; }, 5000));
+    EXPECT_TRUE(w->typingPane()->isEnabled());
+    EXPECT_EQ(iconPicture(w->windowIcon()), chatIcon);
+}
+
+TEST_F(TvChatTest, TheUnavailableWindowCarriesTheChatIcon)
+{
+    TvChat chat({"not an address", "Dan", "12", "Ann"}, skin_, QHostAddress::Any, kChatPort, 50);
+    chat.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.unavailableWindow() != nullptr; }, 5000));
+    EXPECT_EQ(iconPicture(chat.unavailableWindow()->windowIcon()),
+              iconPicture(QIcon(QStringLiteral(":/icons/MYchat.png"))));
+}
+
+// A scripted fellow: takes the call, sends one character, then ends the connection either in
+// order or with a reset.
+struct EndingRow {
+    const char* name;
+    bool reset;
+};
+
+class CallEnding : public TvChatTest, public ::testing::WithParamInterface<EndingRow>
+{
+};
+
+TEST_P(CallEnding, AResetIsAReceiveErrorAHangUpClosesTheWindow)
+{
+    QTcpServer fellow;
+    ASSERT_TRUE(fellow.listen(QHostAddress("127.180.7.1"), 0));
+    TvChat chat({"127.180.7.1", "Dan", "12", "Ann"}, skin_, QHostAddress("127.180.7.2"),
+                fellow.serverPort());
+    QSignalSpy finished(&chat, &TvChat::finished);
+    chat.start();
+    ASSERT_TRUE(fellow.waitForNewConnection(5000));
+    std::unique_ptr<QTcpSocket> peer(fellow.nextPendingConnection());
+    QByteArray name;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            name += peer->readAll();
+            return name == "D^a^n^";
+        },
+        5000));
+    peer->write(QByteArray("h\0", 2));
+    ASSERT_TRUE(peer->waitForBytesWritten(5000));
+    ChatWindow* w = chat.chatWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->receivedPane()->toPlainText() == "h"; }, 5000));
+
+    if (GetParam().reset) {
+        const linger now{1, 0}; // closing sends a reset instead of the orderly end
+        ASSERT_EQ(
+            ::setsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now),
+            0);
+        peer->abort();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chat.receiveErrorBox() != nullptr; }, 5000));
+        auto* box = qobject_cast<QMessageBox*>(chat.receiveErrorBox());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), "Windows Sockets Error");
+        EXPECT_EQ(box->text(), "Receive Error");
+        EXPECT_TRUE(box->isVisible());
+        // What was said stays on the screen; the user ends it.
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->receivedPane()->toPlainText(), "h");
+        EXPECT_FALSE(w->typingPane()->isEnabled());
+        EXPECT_EQ(finished.count(), 0);
+        w->close();
+        EXPECT_TRUE(finished.count() == 1 || finished.wait(5000));
+    } else {
+        peer->disconnectFromHost();
+        EXPECT_TRUE(finished.count() == 1 || finished.wait(5000)) << "the window closes";
+        EXPECT_EQ(chat.receiveErrorBox(), nullptr) << "a hang-up is no error";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fellow, CallEnding,
+                         ::testing::Values(EndingRow{"Reset", true}, EndingRow{"HangUp", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Tv_Chat as a program, calling this process's chat server.
 class TvChatProgram : public ::testing::Test
