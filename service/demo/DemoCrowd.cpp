@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSettings>
+#include <algorithm>
 
 namespace tvs::demo
 {
@@ -22,9 +23,11 @@ constexpr quint32 kLoopbackMask = 0xff000000;
 
 // The account of a demo member: the one recorded last time while the service still holds it
 // under the same nickname, else a new one. Nobody logs in as a demo member, so its password
-// is random and forgotten at once.
-qint64 demoAccount(Store& store, QSettings& numbers, const DemoProfile& p, int country,
-                   int iterations)
+// is 192 random bits, forgotten at once; slow hashing adds nothing to that, and a dozen
+// accounts need not hold up the start.
+constexpr int kDemoKdfIterations = 1000;
+
+qint64 demoAccount(Store& store, QSettings& numbers, const DemoProfile& p, int country)
 {
     const qint64 kept = numbers.value(p.nickname).toLongLong();
     if (kept > 0) {
@@ -40,10 +43,29 @@ qint64 demoAccount(Store& store, QSettings& numbers, const DemoProfile& p, int c
     QByteArray password(24, '\0');
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(password.data()),
                                           password.size() / 4);
-    const qint64 number = store.createAccount(a, hashPassword(password.toBase64(), iterations));
+    const qint64 number =
+        store.createAccount(a, hashPassword(password.toBase64(), kDemoKdfIterations));
     if (number > 0)
         numbers.setValue(p.nickname, number);
     return number;
+}
+
+// Products the service still lists for a demo member that its profile no longer offers (an
+// earlier cast's) are withdrawn, so that every listed product has its page.
+void withdrawStale(Store& store, qint64 number, const DemoProfile& p, int category)
+{
+    for (int c : store.productCategoriesOf(number)) {
+        for (const Product& listed : store.productsInCategory(c)) {
+            if (listed.owner != number)
+                continue;
+            const bool offered = c == category && std::any_of(p.products.begin(), p.products.end(),
+                                                              [&](const DemoProduct& d) {
+                                                                  return d.name == listed.name;
+                                                              });
+            if (!offered)
+                store.removeProduct(number, c, listed.name);
+        }
+    }
 }
 
 } // namespace
@@ -140,12 +162,13 @@ bool DemoCrowd::start(QString* error)
             problems << p.nickname + QStringLiteral(": no such category or country");
             continue;
         }
-        const qint64 number = demoAccount(store_, numbers, p, country, config_.kdfIterations);
+        const qint64 number = demoAccount(store_, numbers, p, country);
         const QString address = nextAddress(&cursor);
         if (number <= 0 || address.isEmpty()) {
             problems << p.nickname + QStringLiteral(": no account or no free loopback address");
             continue;
         }
+        withdrawStale(store_, number, p, category);
         DemoSetup s;
         s.profile = p;
         s.identity =
@@ -163,10 +186,12 @@ bool DemoCrowd::start(QString* error)
             problems << why;
             continue;
         }
-        connect(member.get(), &DemoMember::online, this, &DemoCrowd::checkReady);
-        connect(member.get(), &DemoMember::failed, this, [this](const QString& text) {
+        DemoMember* m = member.get();
+        connect(m, &DemoMember::online, this, [this, m] { settle(m); });
+        connect(m, &DemoMember::problem, this, &DemoCrowd::problem);
+        connect(m, &DemoMember::failed, this, [this, m](const QString& text) {
             emit problem(text);
-            checkReady();
+            settle(m);
         });
         members_.push_back(std::move(member));
     }
@@ -183,12 +208,11 @@ bool DemoCrowd::start(QString* error)
     return true;
 }
 
-void DemoCrowd::checkReady()
+void DemoCrowd::settle(const DemoMember* member)
 {
-    if (readySignalled_)
-        return;
-    // Failed members count as settled; the others must be online.
-    if (++settled_ < size())
+    // A member is settled once online or once it has failed (each counts once).
+    settled_.insert(member);
+    if (readySignalled_ || settled_.size() < size())
         return;
     readySignalled_ = true;
     readyTimer_.stop();

@@ -9,6 +9,7 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <chrono>
 #include <memory>
@@ -54,7 +55,7 @@ signals:
 
 private:
     QString nextAddress(quint32* cursor) const;
-    void checkReady();
+    void settle(const DemoMember* member);
     void sayRoomLine();
     void armRoomTimer();
 
@@ -64,7 +65,7 @@ private:
     QString dataDir_;
     QString membersDir_;
     std::vector<std::unique_ptr<DemoMember>> members_;
-    int settled_ = 0;
+    QSet<const DemoMember*> settled_;
     bool readySignalled_ = false;
     QTimer readyTimer_;
     QTimer roomTimer_;

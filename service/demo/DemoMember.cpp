@@ -99,7 +99,7 @@ void DemoMember::publishNext()
     }
     const auto line = tv::editor::productSendBuffer(products_[nextProduct_++].send);
     if (const auto* invalid = std::get_if<tv::editor::InvalidRequest>(&line)) {
-        emit failed(setup_.profile.nickname + QStringLiteral(": ") + invalid->message);
+        emit problem(setup_.profile.nickname + QStringLiteral(": ") + invalid->message);
         publishNext();
         return;
     }

@@ -65,7 +65,10 @@ public:
 
 signals:
     void online();
+    // It could not go online.
     void failed(const QString& why);
+    // A product it could not publish; it carries on.
+    void problem(const QString& text);
     void left();
 
 private:

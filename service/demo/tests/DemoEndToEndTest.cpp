@@ -151,6 +151,14 @@ TEST_F(DemoEndToEnd, NewcomerMeetsTheCrowdFetchesPageAndCardAndChats)
     EXPECT_EQ(id[IdField::Number], QString::number(marla->number));
     EXPECT_EQ(id[IdField::Country], QStringLiteral("Portugal"));
 
+    // Her product list, as Tv_Product asks for it
+    const QByteArray list =
+        fetch(marla->ip, 1360,
+              "TVP," + identity.nickname.toLatin1() + '^' + identity.number.toLatin1() + "\r\n",
+              user->address());
+    EXPECT_TRUE(list.contains("^Hand-painted tea set^") && list.contains("^Oak wall clock^"))
+        << list.toStdString();
+
     // Her folder on the FTP host, as the service web site shows it to a visitor
     const QByteArray site =
         fetch(service->address(), service->ports().webSitePort,
@@ -227,10 +235,16 @@ TEST_F(DemoEndToEnd, CrowdSpeaksInTheRoomAndLeavesWhenTheServiceStops)
                              [](const ProductRecord& r) { return r.online(); }));
 }
 
+// The same members come back, with exactly the products they offer now.
 TEST_F(DemoEndToEnd, CrowdKeepsItsAccountsFromOneRunToTheNext)
 {
     goOnline();
     const int marla = member(QStringLiteral("Marla"))->number;
+    // A product of an earlier cast, still on the service
+    ASSERT_TRUE(service->exchange(service->ports().requestPort,
+                                  "F:^" + QByteArray::number(marla) + "^0^" +
+                                      QByteArray::number(meetingPlace) +
+                                      "^2^Marla^Old kettle^137^Lisbon^5^51^NONE^\r\n"));
     ASSERT_TRUE(service->stop());
     ASSERT_TRUE(service->start(40000)) << service->errorText().toStdString();
     session = std::make_unique<OnlineSession>(identity, service->clientSettings(user->address()),
