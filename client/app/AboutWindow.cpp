@@ -10,7 +10,7 @@
 namespace tv::client
 {
 
-AboutWindow::AboutWindow(const Skin& skin, QWidget* parent) : QWidget(parent)
+AboutWindow::AboutWindow(const Skin& skin, QWidget* parent) : QWidget(parent, smallWindowFlags())
 {
     setObjectName(QStringLiteral("MyAboutClass"));
     setWindowTitle(QStringLiteral(" About"));

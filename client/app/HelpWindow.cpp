@@ -12,7 +12,7 @@ namespace tv::client
 {
 
 HelpWindow::HelpWindow(const Skin& skin, bool lastFlag, QWidget* parent)
-    : QWidget(parent), last_(lastFlag)
+    : QWidget(parent, smallWindowFlags()), last_(lastFlag)
 {
     setObjectName(QStringLiteral("MyHelpClass"));
     setWindowTitle(QStringLiteral(" Help"));

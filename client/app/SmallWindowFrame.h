@@ -4,13 +4,18 @@
 
 #include <QPoint>
 #include <QSize>
+#include <Qt>
 
 class QWidget;
 
 namespace tv::client
 {
 
-// The window flags of such a window: a caption with a close button, no resizing.
+// The window flags of such a window: a caption with a close button. Given to the widget's
+// constructor, so it is a window from the start.
+Qt::WindowFlags smallWindowFlags();
+
+// Such a window ends when closed and is not resized.
 void makeSmallWindow(QWidget* window, const QSize& inside);
 
 // Puts the window's frame at `at` in the main window's inside co-ordinates; on the screen

@@ -6,6 +6,7 @@
 #include "HelpWindow.h"
 #include "LayoutCheck.h"
 #include "MainWindow.h"
+#include "Screenshots.h"
 #include "SmallWindows.h"
 #include "TestRoot.h"
 #include "WindowArrangement.h"
@@ -38,13 +39,6 @@ QImage iconPicture(const QIcon& icon)
 QImage ownIcon(const char* name)
 {
     return iconPicture(QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name))));
-}
-
-QString shotsDir()
-{
-    const QString dir = QStringLiteral(TOVERA_TEST_ROOT "/../screenshots");
-    QDir().mkpath(dir);
-    return dir;
 }
 
 struct OwnWindows : ::testing::Test {
@@ -115,9 +109,9 @@ TEST_P(SmallWindow, IsAFramedWindowOfItsOwnOverTheMainWindow)
     EXPECT_EQ(w->frameGeometry().topLeft(), window->mapToGlobal(row.at));
     EXPECT_EQ(iconPicture(w->windowIcon()), ownIcon("MYbuy"));
     EXPECT_EQ(tvtest::layoutProblems(w, {QStringLiteral("bmp040_MAIN")}), QStringList());
-    const QImage shot = w->grab().toImage();
-    EXPECT_EQ(shot.size(), row.inside);
-    shot.save(shotsDir() + QStringLiteral("/%1-window.png").arg(QLatin1String(row.name)));
+    EXPECT_EQ(w->grab().size(), row.inside);
+    EXPECT_TRUE(
+        tvtest::saveScreenshots(w, QStringLiteral("%1-window").arg(QLatin1String(row.name))));
 
     // "OK" closes it for good.
     auto* ok = w->findChild<QAbstractButton*>(QLatin1String(row.okButton));

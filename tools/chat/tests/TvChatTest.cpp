@@ -3,6 +3,7 @@
 #include "TvChat.h"
 #include "ChatServer.h"
 #include "ChatWindow.h"
+#include "Screenshots.h"
 #include "TestRoot.h"
 #include "tv/ServiceSettings.h"
 #include "tv/Skin.h"
@@ -250,9 +251,8 @@ TEST_F(TvChatTest, CallingShowsItsOwnTitleThenTheFellowsNameWithTheChatIcon)
     const QImage chatIcon = iconPicture(QIcon(QStringLiteral(":/icons/MYchat.png")));
     ASSERT_FALSE(chatIcon.isNull());
     EXPECT_EQ(iconPicture(w->windowIcon()), chatIcon);
-    const QString shots = QStringLiteral(TOVERA_TEST_ROOT "/../screenshots");
-    QDir().mkpath(shots);
-    EXPECT_TRUE(w->grab().save(shots + QStringLiteral("/tv-chat-calling.png")));
+    // As drawn by itself: the call is connected before a window manager's frame would be.
+    EXPECT_TRUE(w->grab().save(tvtest::screenshotsDir() + QStringLiteral("/tv-chat-calling.png")));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->windowTitle() == " Chatting with: Ann"; }, 5000));
     EXPECT_TRUE(w->typingPane()->isEnabled());
