@@ -104,12 +104,7 @@ TEST(DemoPicture, MainWindowOnlineAmongTheDemoMembers)
         EXPECT_GE(screen.width(), 1000);
         EXPECT_TRUE(screen.save(picturesDir() + QStringLiteral("/main-window-demo-x11.png")));
     }
-    // The top row's " Change Category" button keeps the fixed 90 pixels of the original
-    // layout, which this font overflows; that fault is the main window's own.
-    QStringList problems = tvtest::layoutProblems(&w);
-    problems.removeIf(
-        [](const QString& p) { return p.contains(QLatin1String(" Change Category")); });
-    EXPECT_EQ(problems, QStringList());
+    EXPECT_EQ(tvtest::layoutProblems(&w), QStringList());
     EXPECT_TRUE(rowsInside(w.membersView()));
     EXPECT_TRUE(rowsInside(w.productsView()));
 
