@@ -4,6 +4,10 @@
 #
 # Run at install time with TOVERA_MEDIUM_DIR and TOVERA_LICENSE set.
 set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+# A relative --prefix names a folder below where `cmake --install` was called from.
+if(NOT IS_ABSOLUTE "${root}")
+  get_filename_component(root "${root}" ABSOLUTE BASE_DIR "$ENV{PWD}")
+endif()
 set(medium "${TOVERA_MEDIUM_DIR}")
 message(STATUS "Installation medium: ${medium}")
 file(REMOVE_RECURSE "${medium}")

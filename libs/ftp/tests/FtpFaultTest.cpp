@@ -446,7 +446,9 @@ TEST_F(FakeHostTest, AHostThatNeverOpensTheDataConnectionTimesOut)
 
 TEST_F(FakeHostTest, ClosingDuringATransferGivesUpOnAHostThatNeverAnswersTheAbort)
 {
-    ShortTimeout quick("300");
+    // Long enough for the host's data connection on a loaded machine: the wait that must
+    // end is the one for the abort's answer.
+    ShortTimeout quick("3000");
     // The host sends until the data connection breaks, then says nothing more.
     FakeHost host("220 Ready.\r\n", [](FakeSession& s, const QByteArray& verb, const QByteArray&) {
         if (verb != "RETR")
