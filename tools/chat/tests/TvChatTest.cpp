@@ -3,6 +3,7 @@
 #include "TvChat.h"
 #include "ChatServer.h"
 #include "ChatWindow.h"
+#include "LayoutCheck.h"
 #include "Screenshots.h"
 #include "TestRoot.h"
 #include "tv/ServiceSettings.h"
@@ -232,6 +233,21 @@ TEST_F(TvChatTest, AnAddressThatNeverAnswersGivesUpWithinTheLimit)
     EXPECT_FALSE(chat.chatWindow()->isVisible());
 }
 
+TEST_F(TvChatTest, PictureOfTheCallingWindow)
+{
+    // A fellow that never answers keeps the window calling while its picture is taken.
+    SilentListener silent("127.180.6.3", 1361);
+    ASSERT_TRUE(silent.full()) << "the listener's queue did not fill";
+    TvChat chat({"127.180.6.3", "Dan", "12", "Ann"}, skin_, QHostAddress("127.180.6.4"), 1361,
+                10000);
+    chat.start();
+    ChatWindow* w = chat.chatWindow();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_TRUE(tvtest::saveScreenshots(w, QStringLiteral("tv-chat-calling")));
+    EXPECT_EQ(w->windowTitle(), "   My Chat- calling");
+    EXPECT_EQ(tvtest::layoutProblems(w), QStringList{});
+}
+
 QImage iconPicture(const QIcon& icon)
 {
     return icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -251,8 +267,6 @@ TEST_F(TvChatTest, CallingShowsItsOwnTitleThenTheFellowsNameWithTheChatIcon)
     const QImage chatIcon = iconPicture(QIcon(QStringLiteral(":/icons/MYchat.png")));
     ASSERT_FALSE(chatIcon.isNull());
     EXPECT_EQ(iconPicture(w->windowIcon()), chatIcon);
-    // As drawn by itself: the call is connected before a window manager's frame would be.
-    EXPECT_TRUE(w->grab().save(tvtest::screenshotsDir() + QStringLiteral("/tv-chat-calling.png")));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->windowTitle() == " Chatting with: Ann"; }, 5000));
     EXPECT_TRUE(w->typingPane()->isEnabled());
