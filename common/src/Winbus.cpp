@@ -102,6 +102,18 @@ bool send(const QString& name, const QByteArray& frame)
     return true;
 }
 
+PostObserver& postObserver()
+{
+    static PostObserver observer;
+    return observer;
+}
+
+bool post(const QString& cls, const QString& title, const Message& message)
+{
+    if (postObserver())
+        postObserver()(cls, title, message);
+    return send(serverName(cls, title), encode(message));
+}
 } // namespace
 
 QByteArray encode(const Message& message)
@@ -214,36 +226,41 @@ bool find(const QString& cls, const QString& title)
     return send(serverName(cls, title), {});
 }
 
+void setPostObserver(PostObserver observer)
+{
+    postObserver() = std::move(observer);
+}
+
 bool postCommand(const QString& cls, int id, const QString& title)
 {
-    return send(serverName(cls, title), encode({Kind::Command, id, {}, false, {}}));
+    return post(cls, title, {Kind::Command, id, {}, false, {}});
 }
 
 bool setText(const QString& cls, int control, const QString& text, const QString& title)
 {
-    return send(serverName(cls, title), encode({Kind::SetText, control, text, false, {}}));
+    return post(cls, title, {Kind::SetText, control, text, false, {}});
 }
 
 bool addString(const QString& cls, int control, const QString& text, const QString& title)
 {
-    return send(serverName(cls, title), encode({Kind::AddString, control, text, false, {}}));
+    return post(cls, title, {Kind::AddString, control, text, false, {}});
 }
 
 bool postClose(const QString& cls, const QString& title)
 {
-    return send(serverName(cls, title), encode({Kind::Close, 0, {}, false, {}}));
+    return post(cls, title, {Kind::Close, 0, {}, false, {}});
 }
 
 bool postDestroy(const QString& cls, const QString& title)
 {
-    return send(serverName(cls, title), encode({Kind::Destroy, 0, {}, false, {}}));
+    return post(cls, title, {Kind::Destroy, 0, {}, false, {}});
 }
 
 bool postGeometry(const QString& cls, const QRect& rect, const QString& title)
 {
     if (rect.width() <= 0 || rect.height() <= 0)
         return false;
-    return send(serverName(cls, title), encode({Kind::Geometry, 0, {}, false, rect}));
+    return post(cls, title, {Kind::Geometry, 0, {}, false, rect});
 }
 
 std::optional<bool> isVisible(const QString& cls, const QString& title)

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -306,6 +307,44 @@ TEST_F(MainPaths, TheHintTimerBlinksTheCategoryHintThenLeavesItStill)
 // ---------------------------------------------------------------- closing
 
 #ifdef TV_WINBUS_PEER
+TEST_F(MainPaths, ClosingPostsToTheOtherProgramsInTheirOrder)
+{
+    // Every post of the closing as it leaves this process, whether or not a window takes it.
+    QStringList posted;
+    tv::winbus::setPostObserver(
+        [&](const QString& cls, const QString& title, const tv::winbus::Message& m) {
+            posted << QStringLiteral("%1 %2 [%3]").arg(int(m.kind)).arg(cls, title);
+        });
+    const auto stop = qScopeGuard([] { tv::winbus::setPostObserver({}); });
+    tvtest::WinbusPeer siter({"--class", "MainSite32WClass", "--stay"});
+    ASSERT_TRUE(siter.waitReady());
+
+    QSignalSpy ended(window.get(), &MainWindow::ended);
+    window->close(); // offline: ends at once
+    ASSERT_EQ(ended.count(), 1);
+    using K = tv::winbus::Kind;
+    const auto line = [](K kind, const char* cls, const char* title = "") {
+        return QStringLiteral("%1 %2 [%3]")
+            .arg(int(kind))
+            .arg(QLatin1String(cls), QLatin1String(title));
+    };
+    // The voice program first; the browser is asked to close, the product list, ID and both
+    // statistics windows are destroyed, the statistics ones by their titles; then the tools
+    // that are there are closed.
+    const QStringList expected = {
+        line(K::Destroy, "RealTimeSpeech32WClass"),
+        line(K::Command, "ToveraBrowsr"),
+        line(K::Destroy, "MainProd32WClass"),
+        line(K::Destroy, "Vekta32MainClass"),
+        line(K::Destroy, "Pondo32WClass", " ID Visitors Statistics"),
+        line(K::Destroy, "Pondo32WClass", " Product List Visitors Statistics"),
+        line(K::Close, "MainSite32WClass"),
+    };
+    const qsizetype first = posted.indexOf(expected.first());
+    ASSERT_GE(first, 0) << posted.join(u'\n').toStdString();
+    EXPECT_EQ(posted.mid(first, expected.size()), expected) << posted.join(u'\n').toStdString();
+}
+
 TEST_F(MainPaths, ClosingDestroysBothStatisticsWindowsByTheirTitles)
 {
     const QString cls = QStringLiteral("Pondo32WClass");

@@ -93,6 +93,12 @@ bool postDestroy(const QString& cls, const QString& title = {});
 // A rect without a positive width and height is not sent.
 bool postGeometry(const QString& cls, const QRect& rect, const QString& title = {});
 
+// Sees every message this process posts, in the order posted and whether or not a window
+// takes it (tests follow a closing sequence with it); an empty function stops it.
+using PostObserver =
+    std::function<void(const QString& cls, const QString& title, const Message& message)>;
+void setPostObserver(PostObserver observer);
+
 // Asks the window whether it is shown; nullopt when it does not answer.
 std::optional<bool> isVisible(const QString& cls, const QString& title = {});
 
