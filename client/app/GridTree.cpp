@@ -1,6 +1,7 @@
 #include "GridTree.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace tv::client
@@ -14,6 +15,19 @@ void GridTree::setGridLines(bool on)
 {
     grid_ = on;
     viewport()->update();
+}
+
+void GridTree::mouseMoveEvent(QMouseEvent* e)
+{
+    QTreeWidgetItem* item = itemAt(e->position().toPoint());
+    setHighlight(item ? indexOfTopLevelItem(item) : -1);
+    QTreeWidget::mouseMoveEvent(e);
+}
+
+void GridTree::leaveEvent(QEvent* e)
+{
+    setHighlight(-1);
+    QTreeWidget::leaveEvent(e);
 }
 
 void GridTree::drawRow(QPainter* painter, const QStyleOptionViewItem& option,

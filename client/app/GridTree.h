@@ -19,6 +19,10 @@ public:
     bool gridLines() const { return grid_; }
 
 protected:
+    // The row under the pointer, -1 once it leaves: each view marks it its own way.
+    virtual void setHighlight(int row) { Q_UNUSED(row); }
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
 

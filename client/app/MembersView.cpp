@@ -114,19 +114,6 @@ void MembersView::setHighlight(int row)
     viewport()->setCursor(row >= 0 && !isOwnRow(row) ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-void MembersView::mouseMoveEvent(QMouseEvent* e)
-{
-    QTreeWidgetItem* item = itemAt(e->position().toPoint());
-    setHighlight(item ? indexOfTopLevelItem(item) : -1);
-    QTreeWidget::mouseMoveEvent(e);
-}
-
-void MembersView::leaveEvent(QEvent* e)
-{
-    setHighlight(-1);
-    QTreeWidget::leaveEvent(e);
-}
-
 void MembersView::mousePressEvent(QMouseEvent* e)
 {
     QTreeWidgetItem* item = itemAt(e->position().toPoint());

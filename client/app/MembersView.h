@@ -22,14 +22,12 @@ public:
     bool isOwnRow(int row) const;
 
 protected:
-    void mouseMoveEvent(QMouseEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
-    void leaveEvent(QEvent*) override;
     bool viewportEvent(QEvent*) override;
 
 private:
     void sortBy(int column, bool descending);
-    void setHighlight(int row);
+    void setHighlight(int row) override;
     ViewContext ctx_;
     int menuRow_ = -1;
     int sortColumn_ = -1;

@@ -157,19 +157,6 @@ void ProductsView::setHighlight(int row)
     viewport()->setCursor(target && !isOwnRow(row) ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-void ProductsView::mouseMoveEvent(QMouseEvent* e)
-{
-    QTreeWidgetItem* item = itemAt(e->position().toPoint());
-    setHighlight(item ? indexOfTopLevelItem(item) : -1);
-    QTreeWidget::mouseMoveEvent(e);
-}
-
-void ProductsView::leaveEvent(QEvent* e)
-{
-    setHighlight(-1);
-    QTreeWidget::leaveEvent(e);
-}
-
 void ProductsView::mousePressEvent(QMouseEvent* e)
 {
     QTreeWidgetItem* item = itemAt(e->position().toPoint());

@@ -32,13 +32,11 @@ public:
     void sortBy(int column, bool descending);
 
 protected:
-    void mouseMoveEvent(QMouseEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
-    void leaveEvent(QEvent*) override;
     bool viewportEvent(QEvent*) override;
 
 private:
-    void setHighlight(int row);
+    void setHighlight(int row) override;
     ViewContext ctx_;
     int menuRow_ = -1;
     int sortColumn_ = -1;
