@@ -71,7 +71,7 @@ EditorWindow::EditorWindow(ProductStore& store, EditorContext context, const Ski
     refreshStatus();
 
     connect(list_, &ProductListView::toggleRequested, this, &EditorWindow::toggleAdvertised);
-    connect(list_, &ProductListView::activatedRecord, this, [this](int) { properties(); });
+    connect(list_, &ProductListView::activatedRecord, this, [this](int) { runCommand(40002); });
     connect(list_, &ProductListView::contextMenuAt, this, &EditorWindow::showPopup);
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
         const int r = list_->currentRecord();
@@ -117,6 +117,15 @@ void EditorWindow::buildToolbar()
 }
 
 void EditorWindow::runCommand(int id)
+{
+    // Every command may open a modal dialog, which runs an event loop of its own. Whoever
+    // delivers the command (a winbus connection, a toolbar action) gets control back first,
+    // so that nothing it owns is freed under the dialog.
+    QMetaObject::invokeMethod(
+        this, [this, id] { runCommandNow(id); }, Qt::QueuedConnection);
+}
+
+void EditorWindow::runCommandNow(int id)
 {
     switch (id) {
     case 40001:
@@ -211,10 +220,10 @@ void EditorWindow::toggleAdvertised(int record)
     });
     if (result == ToggleResult::LimitReached)
         MessageBox::show(this, text::advertiseLimit(), kEditorTitle);
-    if (result == ToggleResult::Advertised || result == ToggleResult::Unadvertised) {
-        list_->fill(record);
+    // The row is repainted in place: the list keeps its rows, their order and selection.
+    list_->updateRecord(record);
+    if (result == ToggleResult::Advertised || result == ToggleResult::Unadvertised)
         refreshStatus();
-    }
     list_->setFocus();
 }
 
@@ -313,12 +322,13 @@ void EditorWindow::showPopup(const QPoint& globalPos, bool onRow)
     p->setEnabled(onRow);
     d->setEnabled(onRow);
     QAction* chosen = menu.exec(globalPos);
+    // The list is still delivering the right click: the command runs after it.
     if (chosen == n)
-        newProduct();
+        runCommand(40001);
     else if (chosen == p)
-        properties();
+        runCommand(40002);
     else if (chosen == d)
-        deleteSelected();
+        runCommand(40003);
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event)

@@ -58,6 +58,7 @@ public:
     void properties();
     void deleteSelected();
     void synchronize();
+    // Runs a command id from the event loop, after the caller has returned.
     void runCommand(int id);
     // The check box of a row.
     void toggleAdvertised(int record);
@@ -81,6 +82,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void runCommandNow(int id);
     void buildToolbar();
     void showPopup(const QPoint& globalPos, bool onRow);
     void openSheet(int record);

@@ -152,12 +152,22 @@ ProductListView::ProductListView(ProductStore& store, const QPixmap (&statusPict
         const int record = recordOf(item);
         if (record < 0)
             return;
-        // The box shows the record, not the click: the window decides and refills.
+        // The box shows the record, not the click. The click is still being delivered by
+        // the view (its delegate is below us on the stack), so the toggle, which may ask
+        // questions and repaints the row, runs once the event has returned.
         const bool advertised = store_.list().at(record).advertised();
         filling_ = true;
         item->setCheckState(StateCol, advertised ? Qt::Checked : Qt::Unchecked);
         filling_ = false;
-        emit toggleRequested(record);
+        const quint64 generation = generation_;
+        QMetaObject::invokeMethod(
+            this,
+            [this, record, generation] {
+                // A refill meanwhile renumbered the rows: that click is void.
+                if (generation == generation_ && record < store_.list().count())
+                    emit toggleRequested(record);
+            },
+            Qt::QueuedConnection);
     });
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         if (selectedItems().size() == 1)
@@ -190,8 +200,21 @@ void ProductListView::paintRow(QTreeWidgetItem* item, const ProductRecord& r)
     }
 }
 
+void ProductListView::updateRecord(int record)
+{
+    if (record < 0 || record >= store_.list().count())
+        return;
+    QTreeWidgetItem* item = itemOf(record);
+    if (!item)
+        return;
+    filling_ = true;
+    paintRow(item, store_.list().at(record));
+    filling_ = false;
+}
+
 void ProductListView::fill(int select)
 {
+    ++generation_;
     filling_ = true;
     const int column = sortColumn();
     const Qt::SortOrder order = header()->sortIndicatorOrder();

@@ -29,8 +29,11 @@ public:
                     QWidget* parent = nullptr);
 
     // Rebuilds the rows from the store, keeping the sort; selects the row of `select`
-    // (a store index) when it is >= 0.
+    // (a store index) when it is >= 0. Never from a slot the view is delivering (a click,
+    // a check box): the rows it is handling would be freed under it.
     void fill(int select = -1);
+    // Repaints one record's row in place (check box, picture, texts, colours).
+    void updateRecord(int record);
     // The store index of a row, of the current row (-1 for none), of the selected rows.
     int recordOf(QTreeWidgetItem* item) const;
     int currentRecord() const;
@@ -39,7 +42,8 @@ public:
     void sortBy(int column, Qt::SortOrder order);
 
 signals:
-    // The user clicked a check box: the window runs the toggle and refills.
+    // The user clicked a check box: the window runs the toggle and repaints the row. Sent
+    // from the event loop once the click has been handled by the view.
     void toggleRequested(int record);
     void contextMenuAt(const QPoint& globalPos, bool onRow);
     void activatedRecord(int record);
@@ -56,6 +60,7 @@ private:
     ProductStore& store_;
     QPixmap pictures_[4];
     bool filling_ = false;
+    quint64 generation_ = 0; // counts refills, which renumber the rows
 };
 
 } // namespace tv::editor

@@ -6,10 +6,12 @@
 #include "tv/PageView.h"
 #include "tv/Winbus.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 namespace
@@ -119,6 +121,7 @@ TEST_F(Window, TheTwentyFirstCheckBoxIsRefusedAndStaysClear)
     QTreeWidgetItem* last = window->list()->itemOf(store->list().find("p20", 1));
     ASSERT_TRUE(last);
     last->setCheckState(StateCol, Qt::Checked); // what a click on the box does
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 3000)); // once the click returned
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, QStringLiteral("Sorry! but no more than 20 items may be advertised."));
     EXPECT_EQ(shown[0].title, QStringLiteral("Product List Editor"));
@@ -128,8 +131,10 @@ TEST_F(Window, TheTwentyFirstCheckBoxIsRefusedAndStaysClear)
 
     // Un-advertising one then lets it through, and the colours follow the change bits.
     window->list()->itemOf(store->list().find("p03", 1))->setCheckState(StateCol, Qt::Unchecked);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->list().advertisedCount() == 19; }, 3000));
     last = window->list()->itemOf(store->list().find("p20", 1));
     last->setCheckState(StateCol, Qt::Checked);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->list().advertisedCount() == 20; }, 3000));
     last = window->list()->itemOf(store->list().find("p20", 1));
     EXPECT_EQ(last->checkState(StateCol), Qt::Checked);
     EXPECT_EQ(last->background(NameCol).color(), QColor(255, 225, 225));
@@ -169,12 +174,37 @@ TEST_F(Window, SynchronizeWithNothingToDoSaysSo)
 {
     open();
     window->runCommand(40004);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 3000));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, QStringLiteral("Nothing to Synchronize!"));
     window->setSyncHooks({[] { return std::optional<int>(); }, {}});
     window->runCommand(40004);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, 3000));
     EXPECT_EQ(shown.back().title, QStringLiteral("Error!"));
     EXPECT_TRUE(window->close()); // a failed plan does not keep the editor open
+}
+
+TEST_F(Window, ACommandThatOpensASheetReturnsToItsSenderFirst)
+{
+    // A winbus connection (or any caller) that delivers 40002 must not find its own event
+    // loop running the modal sheet: it may be freed meanwhile.
+    add("Lamp");
+    open();
+    window->list()->setCurrentItem(window->list()->topLevelItem(0));
+    bool returned = false, openedInside = false, opened = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* sheet = qobject_cast<ProductSheet*>(QApplication::activeModalWidget())) {
+            opened = true;
+            openedInside = openedInside || !returned;
+            sheet->reject();
+        }
+    });
+    poll.start(5);
+    window->runCommand(40002);
+    returned = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 5000));
+    EXPECT_FALSE(openedInside) << "the sheet ran inside the command's caller";
 }
 
 TEST_F(Window, DamagedListIsReportedAndWhatWasReadIsShown)
