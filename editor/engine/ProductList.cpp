@@ -1,5 +1,7 @@
 #include "ProductList.h"
 
+#include "PraFile.h"
+
 #include "tv/Caret.h"
 #include "tv/TextFile.h"
 
@@ -15,48 +17,11 @@ namespace tv::editor
 namespace
 {
 
-constexpr qsizetype kPiece = 1024; // the nickname line must end within it
-// A record's "#" must come within this many bytes of its ":". The longest record the editor
-// writes (all fields full) is about 1,450 bytes, so the bound leaves room for every record
-// it can write itself.
-constexpr qsizetype kMaxRecord = 2048;
-constexpr qsizetype kLookahead = 4; // ":" must open a record this soon after the last end
 constexpr qsizetype kMaxFile = 64LL * 1024 * 1024;
 
-QString text(QByteArrayView field, int max)
+QString fieldText(QByteArrayView field, int max)
 {
     return QString::fromLatin1(field.first(std::min<qsizetype>(field.size(), max)));
-}
-
-// One record's bytes between ":" and "#"; false when it does not have exactly ten carets.
-bool parseRecord(QByteArrayView body, ProductRecord& r)
-{
-    QByteArrayView fields[11];
-    int n = 0;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        if (body[i] != '^')
-            continue;
-        if (n == 10)
-            return false;
-        fields[n++] = body.sliced(start, i - start);
-        start = i + 1;
-    }
-    if (n != 10)
-        return false;
-    fields[10] = body.sliced(start);
-    r.flags = quint32(qint32(decimalValue(fields[0])));
-    r.name = text(fields[1], 103);
-    r.category = int(decimalValue(fields[2]));
-    r.price = text(fields[3], 15);
-    r.currency = quint32(qint32(decimalValue(fields[4])));
-    r.webSite = text(fields[5], 260);
-    r.page = text(fields[6], 512);
-    r.picture = text(fields[7], 512);
-    r.updated = text(fields[8], 8);
-    r.countryKey = int(decimalValue(fields[9]));
-    r.cityId = int(decimalValue(fields[10]));
-    return true;
 }
 
 } // namespace
@@ -124,50 +89,34 @@ bool ProductList::refersTo(int countryKey, int cityId) const
 
 PraRead ProductList::parsePra(QByteArrayView bytes, const Locations& locations)
 {
-    if (bytes.isEmpty())
-        return PraRead::Error;
-    const qsizetype header = bytes.first(std::min(bytes.size(), kPiece)).indexOf('\n');
-    if (header < 0)
-        return PraRead::Error;
-    qsizetype pos = header + 1;
-    while (pos < bytes.size()) {
-        // ":" opens the next record within the next four characters; fewer than four
-        // characters left without one is the file's end (its last line end).
-        qsizetype colon = -1;
-        const qsizetype look = std::min(kLookahead, bytes.size() - pos);
-        for (qsizetype i = 0; i < look; ++i) {
-            if (bytes[pos + i] == ':') {
-                colon = pos + i;
-                break;
-            }
-        }
-        if (colon < 0)
-            return look < kLookahead ? PraRead::Ok : PraRead::Error;
-        const qsizetype start = colon + 1;
-        // The record ends at "#". A line end before it means the line was cut: that record
-        // is dropped and the next line is read, so one damaged line costs one record.
-        qsizetype end = start;
-        const qsizetype stop = std::min(bytes.size(), colon + kMaxRecord);
-        while (end < stop && bytes[end] != '#' && bytes[end] != '\n')
-            ++end;
-        if (end >= bytes.size())
-            return PraRead::Ok; // the last line without its "#" is dropped
-        if (end == stop)
-            return PraRead::Error; // a record longer than any the editor writes
-        if (bytes[end] == '\n') {
-            pos = end + 1;
-            continue;
-        }
+    const pra::Read read = pra::read(bytes, [&](const pra::Record& f) {
         ProductRecord r;
-        if (parseRecord(bytes.sliced(start, end - start), r)) {
-            const Location at = locations.resolve({r.countryKey, r.cityId});
-            r.countryKey = at.countryKey;
-            r.cityId = at.cityId;
-            add(r);
-        }
-        pos = end + 1;
+        r.flags = quint32(qint32(f.flags));
+        r.name = fieldText(f.name, 103);
+        r.category = int(f.category);
+        r.price = fieldText(f.price, 15);
+        r.currency = quint32(qint32(f.currency));
+        r.webSite = fieldText(f.webSite, 260);
+        r.page = fieldText(f.page, 512);
+        r.picture = fieldText(f.picture, 512);
+        r.updated = fieldText(f.updated, 8);
+        const Location at = locations.resolve({int(f.countryKey), int(f.cityId)});
+        r.countryKey = at.countryKey;
+        r.cityId = at.cityId;
+        add(r);
+        return true;
+    });
+    switch (read.end) {
+    case pra::End::Clean:
+    case pra::End::ShortTail:
+        return PraRead::Ok;
+    case pra::End::NoRecord:
+    case pra::End::TooLong:
+    case pra::End::Empty:
+    case pra::End::NoHeader:
+        break;
     }
-    return PraRead::Ok;
+    return PraRead::Error;
 }
 
 PraRead ProductList::loadPra(const QString& path, const Locations& locations)

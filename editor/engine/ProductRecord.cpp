@@ -1,5 +1,7 @@
 #include "ProductRecord.h"
 
+#include "PraFile.h"
+
 #include <QDateTime>
 #include <QtEndian>
 
@@ -118,21 +120,7 @@ bool sameName(const QString& a, const QString& b)
 
 qint64 decimalValue(QByteArrayView text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    qint64 value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > 0xFFFFFFFFll) {
-            value = 0xFFFFFFFFll;
-            break;
-        }
-    }
-    return negative ? -value : value;
+    return pra::decimal(text);
 }
 
 } // namespace tv::editor

@@ -1,10 +1,15 @@
 #include "ProductList.h"
 
+#include "PraFile.h"
+
 #include "tv/Names.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QtEndian>
+
+#include <algorithm>
+#include <limits>
 
 #include <Tv_Category.h>
 #include <Tv_Countries.h>
@@ -15,28 +20,15 @@ namespace tv::product
 namespace
 {
 
-constexpr qsizetype kHeaderPiece = 1024; // the nickname line must end within this
-constexpr qsizetype kRecordMax = 4096;   // realistic records are far shorter
 constexpr int kMaxProducts = 5000;
 constexpr int kMaxCountries = 20;
 constexpr int kMaxCities = 100;
 
-// The suite reads numbers the C way: blanks, a sign, digits up to the first other character.
-int decimal(QByteArrayView text)
+// Numbers of a record held to the range of an int.
+int clampInt(qint64 v)
 {
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    qint64 v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        v = v * 10 + (text[i] - '0');
-        if (v > std::numeric_limits<int>::max())
-            return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
-    }
-    return int(negative ? -v : v);
+    return int(
+        std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // Texts from another computer: single-byte, control characters out, cut to what the field
@@ -85,72 +77,43 @@ QByteArray productListRequest(const CommandLine& own)
 ProductList parseProductList(QByteArrayView bytes)
 {
     ProductList list;
-    if (bytes.isEmpty()) {
-        list.read = ListRead::Empty;
-        return list;
-    }
-    const qsizetype lf = bytes.first(std::min(bytes.size(), kHeaderPiece)).indexOf('\n');
-    if (lf < 0) {
-        list.read = ListRead::NoHeader;
-        return list;
-    }
-    QByteArrayView head = bytes.first(lf);
-    if (head.endsWith('\r'))
-        head.chop(1);
-    list.nickname = text(head, kNicknameMax).trimmed();
-
-    qsizetype at = lf + 1;
-    while (at < bytes.size()) {
-        // The next record opens within four characters of the previous one's end.
-        const QByteArrayView look = bytes.sliced(at, std::min<qsizetype>(4, bytes.size() - at));
-        const qsizetype colon = look.indexOf(':');
-        if (colon < 0) {
-            if (!look.trimmed().isEmpty() || bytes.size() - at > 4)
-                list.read = ListRead::Broken;
-            return list;
-        }
-        const qsizetype start = at + colon + 1;
-        const qsizetype hash = bytes.indexOf('#', start);
-        if (hash < 0) {
-            // The last record lacks its "#": cut off on the way.
-            ++list.dropped;
-            return list;
-        }
-        at = hash + 1;
-        const QByteArrayView record = bytes.sliced(start, hash - start);
-        if (record.size() > kRecordMax || record.count('^') != 10) {
-            ++list.dropped;
-            continue;
-        }
-        const QList<QByteArrayView> f = [&record] {
-            QList<QByteArrayView> out;
-            qsizetype from = 0;
-            for (qsizetype i = 0; i <= record.size(); ++i)
-                if (i == record.size() || record[i] == '^') {
-                    out.append(record.sliced(from, i - from));
-                    from = i + 1;
-                }
-            return out;
-        }();
+    const pra::Read read = pra::read(bytes, [&list](const pra::Record& f) {
         Product p;
-        p.flags = quint32(decimal(f[0]));
-        p.name = text(f[1], 100).trimmed();
-        p.category = decimal(f[2]);
-        p.price = text(f[3], 12).trimmed();
-        p.currency = decimal(f[4]);
-        p.webSite = text(f[5], 260).trimmed();
-        p.page = text(f[6], 512).trimmed();
-        p.picture = text(f[7], 512).trimmed();
-        p.updated = text(f[8], 8);
-        p.countryKey = decimal(f[9]);
-        p.cityId = decimal(f[10]);
+        p.flags = quint32(clampInt(f.flags));
+        p.name = text(f.name, 100).trimmed();
+        p.category = clampInt(f.category);
+        p.price = text(f.price, 12).trimmed();
+        p.currency = clampInt(f.currency);
+        p.webSite = text(f.webSite, 260).trimmed();
+        p.page = text(f.page, 512).trimmed();
+        p.picture = text(f.picture, 512).trimmed();
+        p.updated = text(f.updated, 8);
+        p.countryKey = clampInt(f.countryKey);
+        p.cityId = clampInt(f.cityId);
         if (p.name.isEmpty()) {
             ++list.dropped;
-            continue;
+            return true;
         }
         list.products.push_back(std::move(p));
-        if (int(list.products.size()) >= kMaxProducts)
-            return list;
+        return int(list.products.size()) < kMaxProducts;
+    });
+    list.nickname = text(read.nickname, kNicknameMax).trimmed();
+    list.dropped += read.dropped;
+    switch (read.end) {
+    case pra::End::Clean:
+        list.read = ListRead::Ok;
+        break;
+    case pra::End::ShortTail:
+    case pra::End::NoRecord:
+    case pra::End::TooLong:
+        list.read = ListRead::Broken;
+        break;
+    case pra::End::Empty:
+        list.read = ListRead::Empty;
+        break;
+    case pra::End::NoHeader:
+        list.read = ListRead::NoHeader;
+        break;
     }
     return list;
 }
