@@ -2,6 +2,8 @@
 // The hosts the client's tests talk to: the reference service's real FTP host on a loopback
 // address of its own, and a scripted host that misbehaves on purpose.
 
+#include "ScriptedFtpHost.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QHostAddress>
@@ -46,58 +48,17 @@ private:
     QString error_;
 };
 
-// One control connection of the scripted host, from the host's side.
-class ScriptSession
+// The scripted host of these tests: answers a member's folder with files by itself.
+using ScriptSession = tvtest::ScriptedFtpSession;
+class ScriptedHost : public tvtest::ScriptedFtpHost
 {
 public:
-    ScriptSession(QTcpSocket& control, QHostAddress self) : control_(control), self_(self) {}
-    void reply(const QByteArray& line) { raw(line + "\r\n"); }
-    void raw(const QByteArray& bytes);
-    void hangUp() { control_.disconnectFromHost(); }
-    // Connects to the address of the last PORT (from `from`, else the host's own address),
-    // sends the bytes and closes.
-    bool sendData(const QByteArray& bytes, const QHostAddress& from = {});
-    // Connects to the address of the last PORT and takes everything until it closes.
-    std::optional<QByteArray> receiveData();
-    void setPort(const QByteArray& argument);
-
-private:
-    QTcpSocket& control_;
-    QHostAddress self_;
-    QHostAddress dataHost_;
-    quint16 dataPort_ = 0;
-};
-
-// A host run on a thread of its own: greets, then hands each command to the handler. What the
-// handler leaves gets a plain answer: USER 331, PASS 230, CWD 250, PWD 257, MKD 257, TYPE,
-// PORT, MODE 200, DELE, RMD 250, STOR (150, takes the data, 226), RETR (150 with the size,
-// sends "Card", 226), QUIT 221 and a hang-up. Serves one connection after another.
-class ScriptedHost
-{
-public:
-    using Handler =
-        std::function<bool(ScriptSession&, const QByteArray& verb, const QByteArray& arg)>;
-    explicit ScriptedHost(Handler handler = {}, QByteArray greeting = "220 Ready.\r\n");
-    ~ScriptedHost();
-    ScriptedHost(const ScriptedHost&) = delete;
-    ScriptedHost& operator=(const ScriptedHost&) = delete;
-
+    explicit ScriptedHost(Handler handler = {}, QByteArray greeting = "220 Ready.\r\n")
+        : ScriptedFtpHost(QHostAddress(address()), Answers::Files, std::move(handler),
+                          std::move(greeting))
+    {
+    }
     static QString address() { return QStringLiteral("127.153.0.2"); }
-    quint16 port() const { return port_; }
-    // Every command line received so far, and the data of every STOR.
-    QByteArrayList commands() const;
-    QByteArrayList stored() const;
-    int connections() const { return connections_; }
-
-private:
-    Handler handler_;
-    QByteArray greeting_;
-    std::unique_ptr<QThread> thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<quint16> port_{0};
-    std::atomic<int> connections_{0};
-    mutable std::mutex lock_;
-    QByteArrayList commands_, stored_;
 };
 
 } // namespace asyncftptest

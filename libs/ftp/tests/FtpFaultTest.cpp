@@ -306,7 +306,7 @@ struct ScriptedFolder {
                 s.reply(files.erase(arg) ? "250 Deleted." : "550 No such file.");
             } else if (verb == "STOR") {
                 s.reply("150 Go ahead.");
-                stored[arg] = s.receiveData();
+                stored[arg] = s.receiveData().value_or(QByteArray());
                 s.reply("226 Stored.");
             } else {
                 return false;

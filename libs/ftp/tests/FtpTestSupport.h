@@ -1,7 +1,8 @@
 #pragma once
-// What the library's tests share: a real FTP host (pyftpdlib), a scripted host that misbehaves
+// What the library's tests share: a real FTP host (pyftpdlib), the scripted host that misbehaves
 // on purpose, and a progress sink that keeps every text.
 
+#include "ScriptedFtpHost.h"
 #include "Tv_Ftp.h"
 
 #include <QByteArray>
@@ -73,54 +74,16 @@ private:
     quint16 port_ = 0;
 };
 
-// One control connection of the scripted host, seen from the host's side.
-class FakeSession
+// The scripted host of these tests: answers a log-on and its folder by itself.
+using FakeSession = tvtest::ScriptedFtpSession;
+class FakeHost : public tvtest::ScriptedFtpHost
 {
 public:
-    explicit FakeSession(QTcpSocket& control) : control_(control) {}
-    void reply(const QByteArray& line) { raw(line + "\r\n"); }
-    void raw(const QByteArray& bytes);
-    // Connects to the address of the last PORT and sends the bytes, then ends the data
-    // connection cleanly.
-    bool sendData(const QByteArray& bytes);
-    // Connects to the address of the last PORT and takes everything until it closes.
-    QByteArray receiveData();
-    void setPort(const QByteArray& argument);
-    QTcpSocket& control() { return control_; }
-
-private:
-    QTcpSocket& control_;
-    QHostAddress dataHost_;
-    quint16 dataPort_ = 0;
-};
-
-// A host run by a script on a thread of its own: greets, then hands each command to the
-// handler; USER, PASS, TYPE, PORT, CWD, PWD, NOOP, QUIT have plain answers when the handler
-// leaves them. Serves one connection after another until destroyed.
-class FakeHost
-{
-public:
-    // Returns true when it answered the command.
-    using Handler =
-        std::function<bool(FakeSession&, const QByteArray& verb, const QByteArray& arg)>;
-    FakeHost(QByteArray greeting, Handler handler = {});
-    ~FakeHost();
-    FakeHost(const FakeHost&) = delete;
-    FakeHost& operator=(const FakeHost&) = delete;
-
-    quint16 port() const { return port_; }
-    // Every command line received so far, in order.
-    QByteArrayList commands() const;
-
-private:
-    void serve();
-    QByteArray greeting_;
-    Handler handler_;
-    std::unique_ptr<QThread> thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<quint16> port_{0};
-    mutable std::mutex lock_;
-    QByteArrayList commands_;
+    explicit FakeHost(QByteArray greeting, Handler handler = {})
+        : ScriptedFtpHost(QHostAddress(QString::fromLatin1(kFakeHost)), Answers::Session,
+                          std::move(handler), std::move(greeting))
+    {
+    }
 };
 
 // Points the install root's settings at `port` for the FTP service.
