@@ -78,6 +78,9 @@ public:
     std::optional<DateRange> initialRange() const;
 
 private:
+    // One more "^" than the product pages log holds: enough to tell a line with too many.
+    static constexpr int kMaxCarets = 7;
+    bool takeLine(std::string_view line, const size_t* carets, int count);
     int intern(std::string_view bytes);
 
     struct Hash {
@@ -90,6 +93,8 @@ private:
     std::vector<Visit> visits_;
     QStringList texts_;
     std::unordered_map<std::string, int, Hash, std::equal_to<>> ids_;
+    // The date of the last line read and its day number.
+    int lastDay_ = 0, lastMonth_ = 0, lastYear_ = 0, lastDayNumber_ = 0;
 };
 
 } // namespace tv::graphs

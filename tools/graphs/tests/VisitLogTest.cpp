@@ -117,6 +117,23 @@ INSTANTIATE_TEST_SUITE_P(
                 10,
                 "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn",
                 7},
+        // The C library's reading of a number: a plus sign counts only before a digit.
+        LineRow{"PlusSignBeforeTheNumber",
+                LogFormat::Visitors,
+                ":05^03^2000^14^Nick^+12#",
+                true,
+                {5, 3, 2000},
+                14,
+                "Nick",
+                12},
+        LineRow{"PlusThenMinusReadsZero",
+                LogFormat::Visitors,
+                ":05^03^2000^14^Nick^+-12#",
+                true,
+                {5, 3, 2000},
+                14,
+                "Nick",
+                0},
         LineRow{"PagesLogKeepsLongerNicknames",
                 LogFormat::Pages,
                 ":a.htm^05^10^2000^10^" + kLongNick + "^7#",
@@ -154,6 +171,36 @@ TEST(VisitLog, LongLinesAreReadInPieces)
     const VisitLog log = VisitLog::parse(line + "\n" + visit + "\n", LogFormat::Visitors);
     ASSERT_EQ(log.visits().size(), 2u);
     EXPECT_EQ(log.nickname(log.visits()[0]), u"Ann");
+}
+
+// Consecutive lines often share a date; each line still gets its own.
+TEST(VisitLog, EachLineKeepsItsOwnDate)
+{
+    const VisitLog log = VisitLog::parse(":05^03^2000^14^Ann^1#\n"
+                                         ":05^04^2000^14^Ann^1#\n"
+                                         ":05^04^2001^14^Ann^1#\n"
+                                         ":05^04^2001^15^Ann^1#\n"
+                                         ":06^04^2001^15^Ann^1#\n",
+                                         LogFormat::Visitors);
+    ASSERT_EQ(log.visits().size(), 5u);
+    const CalendarDate dates[] = {
+        {5, 3, 2000}, {5, 4, 2000}, {5, 4, 2001}, {5, 4, 2001}, {6, 4, 2001}};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(calendarDate(log.visits()[i].dayNumber), dates[i]) << "line " << i + 1;
+}
+
+// A visit padded to exactly 255 characters is whole; one whose last "^" falls at the 256th
+// character loses its end to a piece of its own, so the first piece holds one "^" too few.
+TEST(VisitLog, LinesOfTheLongestLength)
+{
+    const QByteArray head = ":05^03^2000^14^";
+    const QByteArray whole = head + QByteArray(255 - head.size() - 3, 'n') + "^1#";
+    const QByteArray longer = head + QByteArray(255 - head.size(), 'n') + "^1#";
+    ASSERT_EQ(whole.size(), 255);
+    for (const char* end : {"\n", "\r\n", ""}) {
+        EXPECT_EQ(VisitLog::parse(whole + end, LogFormat::Visitors).visits().size(), 1u) << end;
+        EXPECT_EQ(VisitLog::parse(longer + end, LogFormat::Visitors).visits().size(), 0u) << end;
+    }
 }
 
 TEST(VisitLog, MissingAndEmptyFiles)
