@@ -3,6 +3,8 @@
 // with "#" (command lines, presence lines, local files) or goes as one line ended by "\r\n"
 // (requests and datagrams).
 
+#include "tv/CodePage.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QString>
@@ -28,15 +30,5 @@ bool hasReservedChars(QStringView text);
 // A dotted IPv4 address: four decimal parts of 1-3 digits, each at most 255, nothing else.
 // IP texts from the service or peers go into command lines and addresses only when they are.
 bool isDottedIpv4(QStringView text);
-
-// The suite's files and wire texts are single-byte text.
-inline QByteArray toWire(const QString& s)
-{
-    return s.toLatin1();
-}
-inline QString fromWire(QByteArrayView b)
-{
-    return QString::fromLatin1(b);
-}
 
 } // namespace tv
