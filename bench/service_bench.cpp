@@ -11,6 +11,7 @@
 
 #include "Kdf.h"
 #include "Service.h"
+#include "tv/CodePage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -130,7 +131,7 @@ int main(int argc, char** argv)
         if (!exchange(from, bind, config.presencePort, a, &ok).startsWith('O'))
             ++refused;
         exchange(from, bind, config.requestPort,
-                 "A:" + n + '^' + nick + "^31^12^" + from.toString().toLatin1() + "^1^31^\r\n",
+                 "A:" + n + '^' + nick + "^31^12^" + tv::toWire(from.toString()) + "^1^31^\r\n",
                  &ok);
         listBytes += exchange(from, bind, config.requestPort, "G:31\r\n", &ok).size();
     }

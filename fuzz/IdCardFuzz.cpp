@@ -1,5 +1,6 @@
 // A fellow's ID card as the ID viewer and the My ID form read it.
 #include "IdFile.h"
+#include "tv/CodePage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const tv::client::IdForm form = tv::client::formFromCard(card);
     (void)form;
     (void)tv::client::parseIdFile(tv::client::formatIdFile(card));
-    const QString text = QString::fromLatin1(bytes);
+    const QString text = tv::fromWire(bytes);
     (void)tv::client::homePageAddress(text);
     (void)tv::client::mailtoAddress(text);
     return 0;

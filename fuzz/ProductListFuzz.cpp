@@ -1,6 +1,7 @@
 // A fellow's product list (Pra.tvr) and locations file as Tv_Product reads them, and the
 // refusals of a personal web server.
 #include "ProductList.h"
+#include "tv/CodePage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)tv::product::serverRefusal(bytes);
     const tv::product::Locations locations = tv::product::parseLocations(bytes);
     (void)locations.text(0, 0);
-    (void)tv::product::parseCommandLine(QString::fromLatin1(bytes));
+    (void)tv::product::parseCommandLine(tv::fromWire(bytes));
     return 0;
 }

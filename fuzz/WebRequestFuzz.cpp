@@ -1,5 +1,6 @@
 // The request rules of the personal web server: any host can send any bytes.
 #include "WebRequest.h"
+#include "tv/CodePage.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,7 @@ const tv::client::WebFolders& folders()
         QDir(dir.path()).mkpath(QStringLiteral("Www"));
         QDir(dir.path()).mkpath(QStringLiteral("Data"));
         for (const char* name : {"Www/MyPage.htm", "Www/Id.tvr", "Www/Pra.tvr", "Data/a.gif"}) {
-            QFile file(dir.filePath(QString::fromLatin1(name)));
+            QFile file(dir.filePath(tv::fromWire(name)));
             if (file.open(QIODevice::WriteOnly))
                 file.write("x");
         }

@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "tv/CodePage.h"
 
 #include "Background.h"
 #include "ChatRoom.h"
@@ -739,10 +740,10 @@ void MainWindow::startMessageCheck()
 {
     if (destroying_)
         return;
-    const QByteArray host = settings_.ftpHost.toLatin1();
-    const QByteArray user = settings_.ftpUser.toLatin1();
-    const QByteArray password = settings_.ftpPassword.toLatin1();
-    const QByteArray number = identity_.number.toLatin1();
+    const QByteArray host = tv::toWire(settings_.ftpHost);
+    const QByteArray user = tv::toWire(settings_.ftpUser);
+    const QByteArray password = tv::toWire(settings_.ftpPassword);
+    const QByteArray number = tv::toWire(identity_.number);
     messageCheck_->start([=] {
         return func32_ChakOffLineMessage(nullptr, host.constData(), user.constData(),
                                          password.constData(), number.constData());

@@ -1,4 +1,5 @@
 #include "SmallWindows.h"
+#include "tv/CodePage.h"
 
 #include "MainWindow.h"
 #include "Tv_Category.h"
@@ -45,12 +46,11 @@ CategoriesWindow::CategoriesWindow(const Skin& skin, QWidget* parent)
     ordinals_.assign(size_t(func32_Get_CatNum()), nullptr);
     int ordinal = 1;
     for (int r = 0; r < func32_Get_RootNum(); ++r) {
-        auto* root = new QTreeWidgetItem(tree_, {QString::fromLatin1(func32_Get_RootName(r))});
+        auto* root = new QTreeWidgetItem(tree_, {tv::fromWire(func32_Get_RootName(r))});
         if (icons)
             root->setIcon(0, rootIcon);
         for (int k = 0; k < func32_Get_CatNum(r); ++k, ++ordinal) {
-            auto* item =
-                new QTreeWidgetItem(root, {QString::fromLatin1(func32_Get_CatName(ordinal))});
+            auto* item = new QTreeWidgetItem(root, {tv::fromWire(func32_Get_CatName(ordinal))});
             if (icons)
                 item->setIcon(0, entryIcon);
             item->setData(0, Qt::UserRole, ordinal);
@@ -75,7 +75,7 @@ void CategoriesWindow::activate(QTreeWidgetItem* item)
         emit focusBack();
         return;
     }
-    const QString fullName = QString::fromLatin1(func32_Get_FullName(ordinal));
+    const QString fullName = tv::fromWire(func32_Get_FullName(ordinal));
     hide();
     emit chosen(func32_Get_OrdToID(ordinal), fullName);
 }

@@ -137,11 +137,11 @@ QString statusPicture(int status)
 
 QString currencyName(int index)
 {
-    return QString::fromLatin1(func32_Get_MoneyName(index));
+    return tv::fromWire(func32_Get_MoneyName(index));
 }
 QString currencyLongName(int index)
 {
-    return QString::fromLatin1(func32_Get_MoneyNameL(index));
+    return tv::fromWire(func32_Get_MoneyNameL(index));
 }
 
 } // namespace tv::client

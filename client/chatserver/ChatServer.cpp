@@ -1,4 +1,5 @@
 #include "ChatServer.h"
+#include "tv/CodePage.h"
 
 #include "ChatWindow.h"
 #include "tv/DescriptorLimit.h"
@@ -124,7 +125,7 @@ void ChatServer::readFrom(ChatRecord* r)
         if (unit.kind == ChatUnit::Name) {
             const auto u = static_cast<unsigned char>(unit.ch);
             if (r->callerName.size() < kCallerNameMax && u >= 0x20 && u != 0x7f)
-                r->callerName += QChar::fromLatin1(unit.ch);
+                r->callerName += QChar(tv::codePageChar(u));
             r->window->setWindowTitle(kTitle + r->callerName);
         } else {
             r->window->receiveByte(unit.ch);

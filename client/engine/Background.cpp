@@ -1,4 +1,5 @@
 #include "Background.h"
+#include "tv/CodePage.h"
 
 #include "Net.h"
 
@@ -98,7 +99,7 @@ void NoticeFetch::finish(bool ok)
         s->deleteLater();
     }
     if (ok)
-        emit received(QString::fromLatin1(text_.left(kNoticeMax)));
+        emit received(tv::fromWire(text_.left(kNoticeMax)));
     else
         emit failed();
 }

@@ -1,4 +1,5 @@
 #include "LocationTree.h"
+#include "tv/CodePage.h"
 
 #include "Tv_Countries.h"
 
@@ -19,7 +20,7 @@ bool knownCountry(int index)
 // Byte order of the names as the country table and the product lists spell them.
 bool lessBytes(const QString& a, const QString& b)
 {
-    return a.toLatin1() < b.toLatin1();
+    return tv::toWire(a) < tv::toWire(b);
 }
 
 void setFlag(std::vector<bool>& flags, int index, bool on)
@@ -48,9 +49,8 @@ LocationTree::LocationTree(const std::vector<ProductRecord>& records)
         if (found == byIndex.end()) {
             Country c;
             c.index = r.country;
-            c.caption = knownCountry(r.country)
-                            ? QString::fromLatin1(func32_Get_CountrName(r.country))
-                            : unknownCountryCaption(r.country);
+            c.caption = knownCountry(r.country) ? tv::fromWire(func32_Get_CountrName(r.country))
+                                                : unknownCountryCaption(r.country);
             c.ticked = false;
             countries_.push_back(std::move(c));
             found = byIndex.emplace(r.country, countries_.size() - 1).first;

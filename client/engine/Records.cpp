@@ -29,7 +29,7 @@ namespace
 
 QString cut(QByteArrayView b, int width)
 {
-    return QString::fromLatin1(b.first(std::min<qsizetype>(b.size(), width)));
+    return tv::fromWire(b.first(std::min<qsizetype>(b.size(), width)));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "WebRequest.h"
+#include "tv/CodePage.h"
 
 #include "tv/InstallRoot.h"
 
@@ -77,7 +78,7 @@ QList<QByteArray> splitTokens(QByteArrayView text)
 // would end a field, a record or a line become "-".
 QString logField(QByteArrayView bytes)
 {
-    QString s = QString::fromLatin1(bytes);
+    QString s = tv::fromWire(bytes);
     for (QChar& c : s) {
         if (c == u'^' || c == u'#' || c.unicode() < 0x20 || c.unicode() == 0x7f)
             c = u'-';
@@ -167,7 +168,7 @@ std::optional<QString> localFileFor(QByteArrayView file, bool dataRequest,
         return std::nullopt;
 
     QStringList parts;
-    for (const QString& part : QString::fromLatin1(file).split(u'/', Qt::SkipEmptyParts)) {
+    for (const QString& part : tv::fromWire(file).split(u'/', Qt::SkipEmptyParts)) {
         if (part == u".")
             continue;
         if (part == u"..") {
@@ -269,7 +270,7 @@ QByteArray visitorLine(const Visit& visit, const QDateTime& when)
         line += visit.page.left(kLogPageMax) + u'^';
     line += stamp + visit.nickname.left(kLogNicknameMax) + u'^' + visit.number.left(kLogNumberMax) +
             u'#';
-    return line.toLatin1();
+    return tv::toWire(line);
 }
 
 WebDecision decideRequest(QByteArrayView request, const WebPermissions& permissions,
@@ -318,8 +319,7 @@ WebDecision decideRequest(QByteArrayView request, const WebPermissions& permissi
         const std::optional<QString> local = localFileFor(file, dataRequest, folders);
         if (!local)
             return answer(d, webstatus::BadRequest);
-        const QString systemPath =
-            (dataRequest ? kSystemRoot : kSystemWww) + QString::fromLatin1(file);
+        const QString systemPath = (dataRequest ? kSystemRoot : kSystemWww) + tv::fromWire(file);
         d.reportName = systemPath.mid(kReportCut);
         d.file = *local;
         if (endsWithPageSuffix(systemPath)) {

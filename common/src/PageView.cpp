@@ -1,4 +1,5 @@
 #include "tv/PageView.h"
+#include "tv/CodePage.h"
 
 #include "tv/InstallRoot.h"
 
@@ -56,7 +57,7 @@ Head readHead(QByteArrayView bytes)
     const qsizetype firstEnd = bytes.indexOf('\n');
     const QByteArrayView first =
         bytes.first(firstEnd < 0 ? std::min<qsizetype>(bytes.size(), 64) : firstEnd);
-    const auto m = statusLine.match(QString::fromLatin1(first));
+    const auto m = statusLine.match(tv::fromWire(first));
     if (!m.hasMatch())
         return h;
     h.valid = true;
@@ -371,7 +372,7 @@ QString decodePage(QByteArray body, const QByteArray& charset)
                 QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_.:-]+)"),
                 QRegularExpression::CaseInsensitiveOption);
             const auto m =
-                meta.match(QString::fromLatin1(body.first(std::min<qsizetype>(body.size(), 4096))));
+                meta.match(tv::fromWire(body.first(std::min<qsizetype>(body.size(), 4096))));
             if (m.hasMatch())
                 name = m.captured(1).toLatin1().toLower();
         }
@@ -385,7 +386,7 @@ QString decodePage(QByteArray body, const QByteArray& charset)
         }
     }
     // The suite's pages are single-byte text.
-    return QString::fromLatin1(body);
+    return tv::fromWire(body);
 }
 
 QStringList pictureReferences(const QString& html)
@@ -917,7 +918,7 @@ QVariant PageView::loadResource(int type, const QUrl& name)
         current_.isLocalFile()) {
         QFile f(localFileFor(resolved));
         if (f.size() < 1024 * 1024 && f.open(QIODevice::ReadOnly))
-            return QString::fromLatin1(f.readAll());
+            return tv::fromWire(f.readAll());
     }
     return {};
 }

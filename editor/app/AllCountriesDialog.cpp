@@ -1,4 +1,5 @@
 #include "AllCountriesDialog.h"
+#include "tv/CodePage.h"
 
 #include "HelpTopics.h"
 #include "Locations.h"
@@ -25,7 +26,7 @@ AllCountriesDialog::AllCountriesDialog(QWidget* owner, const Locations& location
     for (int i = 0; i < func32_Get_CountrNameNum(); ++i) {
         if (locations.hasCountryIndex(i))
             continue;
-        auto* item = new QListWidgetItem(QString::fromLatin1(func32_Get_CountrName(i)), list_);
+        auto* item = new QListWidgetItem(tv::fromWire(func32_Get_CountrName(i)), list_);
         item->setData(Qt::UserRole, i);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);

@@ -1,4 +1,5 @@
 #include "LocationsDialog.h"
+#include "tv/CodePage.h"
 
 #include "AllCountriesDialog.h"
 #include "HelpTopics.h"
@@ -106,8 +107,7 @@ void LocationsDialog::showCountries(int selectKey)
     const Location def = store_.locations().defaultLocation();
     int row = 0;
     for (const Country& c : store_.locations().countries()) {
-        auto* item =
-            new QListWidgetItem(QString::fromLatin1(func32_Get_CountrName(c.index)), countries_);
+        auto* item = new QListWidgetItem(tv::fromWire(func32_Get_CountrName(c.index)), countries_);
         item->setData(Qt::UserRole, c.key);
         QFont f = item->font();
         f.setBold(c.key == def.countryKey);

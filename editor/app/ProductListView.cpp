@@ -1,4 +1,5 @@
 #include "ProductListView.h"
+#include "tv/CodePage.h"
 
 #include "ProductStore.h"
 
@@ -21,12 +22,12 @@ constexpr int kShares[ColumnCount] = {0, 70, 120, 30, 50, 50, 50};
 
 QString categoryText(int id)
 {
-    return QString::fromLatin1(func32_Get_FullName(func32_Get_IDToOrd(id)));
+    return tv::fromWire(func32_Get_FullName(func32_Get_IDToOrd(id)));
 }
 
 QString priceCell(const ProductRecord& r)
 {
-    return r.price + u' ' + QString::fromLatin1(func32_Get_MoneyName(int(r.currency)));
+    return r.price + u' ' + tv::fromWire(func32_Get_MoneyName(int(r.currency)));
 }
 
 QString cellText(const ProductRecord& r, int column, const ProductStore& store)
@@ -103,8 +104,8 @@ int compareProducts(const ProductRecord& a, const ProductRecord& b, int column,
             const double x = priceValue(a.price), y = priceValue(b.price);
             return x < y ? -1 : x > y ? 1 : 0;
         }
-        return QString::compare(QString::fromLatin1(func32_Get_MoneyName(int(a.currency))),
-                                QString::fromLatin1(func32_Get_MoneyName(int(b.currency))),
+        return QString::compare(tv::fromWire(func32_Get_MoneyName(int(a.currency))),
+                                tv::fromWire(func32_Get_MoneyName(int(b.currency))),
                                 Qt::CaseInsensitive);
     default:
         return QString::compare(cellText(a, column, store), cellText(b, column, store),

@@ -1,4 +1,5 @@
 #include "ProductSheet.h"
+#include "tv/CodePage.h"
 
 #include "ConflictDialog.h"
 #include "EditorWindow.h"
@@ -190,8 +191,8 @@ QWidget* ProductSheet::buildDetails()
     currency_->setObjectName(QStringLiteral("currency"));
     setHelpTopic(currency_, 235);
     for (int i = 0; i < func32_Get_MoneyNameNum(); ++i) {
-        currency_->addItem(QString::fromLatin1(func32_Get_MoneyName(i)));
-        currency_->setItemData(i, QString::fromLatin1(func32_Get_MoneyNameL(i)), Qt::ToolTipRole);
+        currency_->addItem(tv::fromWire(func32_Get_MoneyName(i)));
+        currency_->setItemData(i, tv::fromWire(func32_Get_MoneyNameL(i)), Qt::ToolTipRole);
     }
     web_ = new QLineEdit(page);
     web_->setObjectName(QStringLiteral("webSite"));
@@ -239,12 +240,11 @@ QWidget* ProductSheet::buildDetails()
     for (int root = 0; root < func32_Get_RootNum(); ++root) {
         const int n = func32_Get_CatNum(root);
         if (func32_Get_IsNotReadOnly(root)) {
-            auto* r = new QTreeWidgetItem(tree_, {QString::fromLatin1(func32_Get_RootName(root))});
+            auto* r = new QTreeWidgetItem(tree_, {tv::fromWire(func32_Get_RootName(root))});
             r->setIcon(0, owner_.skin().icon(QStringLiteral("IDR_CAT1")));
             r->setData(0, Qt::UserRole, -1);
             for (int i = 0; i < n; ++i) {
-                auto* e =
-                    new QTreeWidgetItem(r, {QString::fromLatin1(func32_Get_CatName(ordinal + i))});
+                auto* e = new QTreeWidgetItem(r, {tv::fromWire(func32_Get_CatName(ordinal + i))});
                 e->setIcon(0, owner_.skin().icon(QStringLiteral("IDR_CAT2")));
                 e->setData(0, Qt::UserRole, ordinal + i);
             }
@@ -344,7 +344,7 @@ void ProductSheet::fillFromRecord()
 {
     loading_ = true;
     name_->setText(rec_.name);
-    category_->setText(QString::fromLatin1(func32_Get_FullName(func32_Get_IDToOrd(rec_.category))));
+    category_->setText(tv::fromWire(func32_Get_FullName(func32_Get_IDToOrd(rec_.category))));
     location_->setText(owner_.store().locations().text({rec_.countryKey, rec_.cityId}));
     options_->setCurrentRow(rec_.status());
     price_->setText(rec_.price);
@@ -729,7 +729,7 @@ void ProductSheet::importEmail()
 void ProductSheet::setCategory(int id)
 {
     rec_.category = id;
-    category_->setText(QString::fromLatin1(func32_Get_FullName(func32_Get_IDToOrd(id))));
+    category_->setText(tv::fromWire(func32_Get_FullName(func32_Get_IDToOrd(id))));
     tree_->hide();
     for (QWidget* w : underTree_)
         w->show();

@@ -1,4 +1,5 @@
 #include "FilesLog.h"
+#include "tv/CodePage.h"
 
 #include "tv/TextFile.h"
 
@@ -44,7 +45,7 @@ FilesLog FilesLog::parse(QByteArrayView bytes)
         qsizetype end = name.indexOf('\0');
         if (end < 0)
             end = kNameSize - 1;
-        entry.file.name = QString::fromLatin1(name.first(end));
+        entry.file.name = tv::fromWire(name.first(end));
         entry.file.size = qFromLittleEndian<quint32>(e + kSizeAt);
         entry.file.time = qFromLittleEndian<quint32>(e + kTimeAt);
         log.entries.push_back(std::move(entry));
@@ -58,7 +59,7 @@ QByteArray FilesLog::serialize() const
     char* e = out.data();
     for (const FileEntry& entry : entries) {
         qToLittleEndian<quint32>(entry.mark, e);
-        const QByteArray name = entry.file.name.toLatin1().left(kNameSize - 1);
+        const QByteArray name = tv::toWire(entry.file.name).left(kNameSize - 1);
         std::memcpy(e + kNameAt, name.constData(), size_t(name.size()));
         qToLittleEndian<quint32>(entry.file.size, e + kSizeAt);
         qToLittleEndian<quint32>(entry.file.time, e + kTimeAt);

@@ -91,7 +91,7 @@ bool Locations::parse(QByteArrayView bytes)
             qsizetype end = name->indexOf('\0');
             if (end < 0 || end > limit::CityName)
                 end = limit::CityName;
-            City city{*id, QString::fromLatin1(name->first(end))};
+            City city{*id, tv::fromWire(name->first(end))};
             if (usable && city.id / 100 == c.key && city.id >= 0 && !seenIds.contains(city.id) &&
                 int(c.cities.size()) < limit::Cities) {
                 seenIds.insert(city.id);
@@ -130,7 +130,7 @@ QByteArray Locations::serialize() const
         putInt(out, qint32(c.cities.size()));
         for (const City& city : c.cities) {
             putInt(out, city.id);
-            QByteArray name = city.name.toLatin1().left(limit::CityName);
+            QByteArray name = tv::toWire(city.name).left(limit::CityName);
             name.resize(kNameField, '\0');
             out += name;
         }
@@ -210,8 +210,7 @@ QString Locations::text(Location location) const
     const Country* c = country(location.countryKey);
     if (!city || !c)
         return {};
-    return QStringLiteral("%1, %2").arg(city->name,
-                                        QString::fromLatin1(func32_Get_CountrName(c->index)));
+    return QStringLiteral("%1, %2").arg(city->name, tv::fromWire(func32_Get_CountrName(c->index)));
 }
 
 std::optional<int> Locations::freeCountryKey(const QSet<int>& usedKeys) const

@@ -21,7 +21,7 @@ constexpr qsizetype kMaxFile = 64LL * 1024 * 1024;
 
 QString fieldText(QByteArrayView field, int max)
 {
-    return QString::fromLatin1(field.first(std::min<qsizetype>(field.size(), max)));
+    return tv::fromWire(field.first(std::min<qsizetype>(field.size(), max)));
 }
 
 } // namespace
@@ -133,18 +133,18 @@ PraRead ProductList::loadPra(const QString& path, const Locations& locations)
 
 QByteArray ProductList::serializePra(const QString& nickname) const
 {
-    QByteArray out = nickname.toLatin1() + '\n';
+    QByteArray out = tv::toWire(nickname) + '\n';
     for (const ProductRecord& r : records_) {
         out += ':';
         out += QByteArray::number(qint32(r.flags)) + '^';
-        out += r.name.toLatin1() + '^';
+        out += tv::toWire(r.name) + '^';
         out += QByteArray::number(r.category) + '^';
-        out += r.price.toLatin1() + '^';
+        out += tv::toWire(r.price) + '^';
         out += QByteArray::number(qint32(r.currency)) + '^';
-        out += r.webSite.toLatin1() + '^';
-        out += r.page.toLatin1() + '^';
-        out += r.picture.toLatin1() + '^';
-        out += r.updated.toLatin1() + '^';
+        out += tv::toWire(r.webSite) + '^';
+        out += tv::toWire(r.page) + '^';
+        out += tv::toWire(r.picture) + '^';
+        out += tv::toWire(r.updated) + '^';
         out += QByteArray::number(r.countryKey) + '^';
         out += QByteArray::number(r.cityId) + "#\n";
     }

@@ -1,4 +1,5 @@
 #include "ProductPage.h"
+#include "tv/CodePage.h"
 
 #include "tv/TextFile.h"
 
@@ -104,12 +105,12 @@ private:
 
 QByteArray latin1(const QString& s)
 {
-    return s.toLatin1();
+    return tv::toWire(s);
 }
 
 QByteArray convertText(const QString& text)
 {
-    const QByteArray in = text.toLatin1();
+    const QByteArray in = tv::toWire(text);
     QByteArray out;
     out.reserve(in.size());
     for (qsizetype i = 0; i < in.size(); ++i) {
@@ -145,7 +146,7 @@ QString priceText(const QString& price, int currency)
 {
     if (price.isEmpty())
         return QStringLiteral("n/a");
-    return price + u' ' + QString::fromLatin1(func32_Get_MoneyName(currency));
+    return price + u' ' + tv::fromWire(func32_Get_MoneyName(currency));
 }
 
 bool splitPriceText(const QString& text, QString* price, int* currency)
@@ -158,7 +159,7 @@ bool splitPriceText(const QString& text, QString* price, int* currency)
     const qsizetype blank = text.lastIndexOf(u' ');
     if (blank <= 0)
         return false;
-    const QByteArray code = text.mid(blank + 1).toUpper().toLatin1();
+    const QByteArray code = tv::toWire(text.mid(blank + 1).toUpper());
     const int index = func32_Get_MoneyNameNumByName(code.constData());
     if (index <= 0)
         return false;
@@ -334,7 +335,7 @@ PageRead parseProductPage(QByteArrayView bytes, qint64 writeTime)
             r.error = PageReadError::Invalid;
             return r;
         }
-        values[e] = QString::fromLatin1(bytes.sliced(at, len));
+        values[e] = tv::fromWire(bytes.sliced(at, len));
         floor = at + len;
     }
     r.content.title = values[TitleE];
@@ -414,7 +415,7 @@ QByteArray defaultPageBytes()
 
 QByteArray indexPageBytes(const IndexOwner& owner, const std::vector<ProductRecord>& published)
 {
-    const QByteArray nick = owner.nickname.toLatin1();
+    const QByteArray nick = tv::toWire(owner.nickname);
     QByteArray out = "<!doctype html public \"-//W3C//DTD HTML 4.0 Transitional//EN\">\n"
                      "<html>\n"
                      "<head>\n";
@@ -429,7 +430,8 @@ QByteArray indexPageBytes(const IndexOwner& owner, const std::vector<ProductReco
            "\t\t<tr>\n";
     out += "\t\t\t<td align=\"center\"><span class=\"largest\">" + nick +
            "'s Products Index</span><br>[Tovlet # " + QByteArray::number(owner.number) + " from " +
-           owner.city.toLatin1() + ", " + func32_Get_CountrName(owner.country) + "]<br><br></td>\n";
+           tv::toWire(owner.city) + ", " + func32_Get_CountrName(owner.country) +
+           "]<br><br></td>\n";
     out += "\t\t</tr>\n"
            "\t</table>\n"
            "\t</td>\n"
@@ -447,22 +449,21 @@ QByteArray indexPageBytes(const IndexOwner& owner, const std::vector<ProductReco
         const QByteArray category = func32_Get_FullName(func32_Get_IDToOrd(r.category));
         out += "\t\t<tr>\n";
         out += "\t\t\t<td align=\"center\" width=94><img src=\"../Data/" +
-               statusImage(r.status()).toLatin1() + "\"></td>\n";
+               tv::toWire(statusImage(r.status())) + "\"></td>\n";
         if (r.hasPage())
             out += "\t\t\t<td align=\"left\" title=\"Category: " + category +
-                   "\">&nbsp;<a href=\"" + r.page.toLatin1() + "\">" + r.name.toLatin1() +
+                   "\">&nbsp;<a href=\"" + tv::toWire(r.page) + "\">" + tv::toWire(r.name) +
                    "</a></td>\n";
         else
             out += "\t\t\t<td align=\"left\" title=\"Category: " + category + "\">&nbsp;" +
-                   r.name.toLatin1() + "</td>\n";
+                   tv::toWire(r.name) + "</td>\n";
         const QByteArray longName = r.price.isEmpty()
                                         ? QByteArray("n/a")
                                         : QByteArray(func32_Get_MoneyNameL(int(r.currency)));
         out += "\t\t\t<td align=\"right\" title=\"" + longName + "\">" +
-               (r.price + u' ' + QString::fromLatin1(func32_Get_MoneyName(int(r.currency))))
-                   .toLatin1() +
+               tv::toWire(r.price + u' ' + tv::fromWire(func32_Get_MoneyName(int(r.currency)))) +
                "&nbsp;</td>\n";
-        out += "\t\t\t<td align=\"center\">" + r.updated.toLatin1() + "</td>\n";
+        out += "\t\t\t<td align=\"center\">" + tv::toWire(r.updated) + "</td>\n";
         out += "\t\t</tr>\n";
     }
     out += "\t</table>\n"
@@ -470,7 +471,7 @@ QByteArray indexPageBytes(const IndexOwner& owner, const std::vector<ProductReco
            "</tr>\n";
     if (!owner.email.isEmpty())
         out += "<tr class=\"medium\">\n\t<td><br>E-mail&nbsp;<a href=\"mailto:" +
-               owner.email.toLatin1() + "\">" + nick + "</a></td>\n</tr>\n";
+               tv::toWire(owner.email) + "\">" + nick + "</a></td>\n</tr>\n";
     out += "</table>\n"
            "</body>\n"
            "</html>\n";
@@ -490,7 +491,7 @@ QString idFileEmail(QByteArrayView idFile)
                 l.chop(1);
             if (l.startsWith(':'))
                 l = l.sliced(1);
-            return QString::fromLatin1(l);
+            return tv::fromWire(l);
         }
         ++line;
         start = i + 1;

@@ -1,4 +1,5 @@
 #include "ProductRecord.h"
+#include "tv/CodePage.h"
 
 #include "PraFile.h"
 
@@ -28,7 +29,7 @@ constexpr int kCityAt = 1432;
 
 void putText(QByteArray& image, int at, int size, const QString& text)
 {
-    QByteArray bytes = text.toLatin1().left(size - 1);
+    QByteArray bytes = tv::toWire(text).left(size - 1);
     std::memcpy(image.data() + at, bytes.constData(), size_t(bytes.size()));
 }
 
@@ -39,7 +40,7 @@ QString getText(QByteArrayView image, int at, int size)
     // A field without its zero keeps one byte for it, as the writer does.
     if (end < 0)
         end = size - 1;
-    return QString::fromLatin1(field.first(end));
+    return tv::fromWire(field.first(end));
 }
 
 void putInt(QByteArray& image, int at, quint32 value)

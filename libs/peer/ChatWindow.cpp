@@ -1,4 +1,5 @@
 #include "ChatWindow.h"
+#include "tv/CodePage.h"
 
 #include "tv/FlatButton.h"
 #include "tv/Skin.h"
@@ -55,10 +56,7 @@ QByteArray TypingPane::charactersOf(const QKeyEvent& event)
 
 QByteArray TypingPane::charactersOf(const QString& committed)
 {
-    QByteArray out;
-    for (QChar c : committed)
-        out += c.unicode() < 256 ? char(c.unicode()) : '?';
-    return out;
+    return tv::toWire(committed);
 }
 
 void TypingPane::inputMethodEvent(QInputMethodEvent* event)

@@ -114,7 +114,7 @@ QString countryName(int index)
 {
     if (index < 0 || index >= countryCount())
         return {};
-    return QString::fromLatin1(func32_Get_CountrName(index));
+    return tv::fromWire(func32_Get_CountrName(index));
 }
 
 int countryIndex(const QString& name)

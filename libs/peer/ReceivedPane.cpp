@@ -1,4 +1,5 @@
 #include "ReceivedPane.h"
+#include "tv/CodePage.h"
 
 namespace tv::chat
 {
@@ -71,7 +72,7 @@ PaneChange ReceivedPane::receive(char byte)
             return {};
         if (b == 0x7f)
             return {};
-        return append(QString(QChar::fromLatin1(byte)));
+        return append(QString(QChar(tv::codePageChar(b))));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "DemoChat.h"
+#include "tv/CodePage.h"
 
 #include "ChatWire.h"
 
@@ -25,8 +26,8 @@ QString answerText(const QString& answer, const QString& caller, int nth)
 QByteArray typedLine(const QString& text)
 {
     QByteArray out;
-    for (const QChar c : text)
-        out += tv::chat::characterPair(c.unicode() < 256 ? char(c.unicode()) : '?');
+    for (const char c : tv::toWire(text))
+        out += tv::chat::characterPair(c);
     out += tv::chat::characterPair(13);
     return out;
 }

@@ -1,4 +1,5 @@
 #include "Protocol.h"
+#include "tv/CodePage.h"
 
 #include <QHostAddress>
 
@@ -27,7 +28,7 @@ std::optional<QString> textField(QByteArrayView raw, int minChars, int maxChars)
         if (c < 0x20 || c == 0x7f || c == '^' || c == '#')
             return std::nullopt;
     }
-    return QString::fromLatin1(raw);
+    return tv::fromWire(raw);
 }
 
 std::optional<QList<int>> categoryList(const QList<QByteArray>& f, qsizetype from, int count,
@@ -309,8 +310,8 @@ bool isNoticeRequest(const QByteArray& line)
 QByteArray memberArrived(qint64 number, const QString& nickname, const QString& ip, int country,
                          const QString& city)
 {
-    return ":A" + QByteArray::number(number) + '^' + nickname.toLatin1() + '^' + ip.toLatin1() +
-           '^' + QByteArray::number(country) + '^' + city.toLatin1() + '^';
+    return ":A" + QByteArray::number(number) + '^' + tv::toWire(nickname) + '^' + tv::toWire(ip) +
+           '^' + QByteArray::number(country) + '^' + tv::toWire(city) + '^';
 }
 
 QByteArray memberLeft(qint64 number)
@@ -320,7 +321,7 @@ QByteArray memberLeft(qint64 number)
 
 QByteArray ownerOnline(qint64 number, const QString& ip)
 {
-    return ":N" + QByteArray::number(number) + '^' + ip.toLatin1() + '^';
+    return ":N" + QByteArray::number(number) + '^' + tv::toWire(ip) + '^';
 }
 
 QByteArray ownerOffline(qint64 number)
@@ -330,7 +331,7 @@ QByteArray ownerOffline(qint64 number)
 
 QByteArray closeAnnouncement(const QString& word, const QString& code)
 {
-    return ":E" + word.toLatin1() + '^' + code.toLatin1() + '^';
+    return ":E" + tv::toWire(word) + '^' + tv::toWire(code) + '^';
 }
 
 QByteArray productListLine(const ProductListEntry& e)
@@ -338,10 +339,10 @@ QByteArray productListLine(const ProductListEntry& e)
     QByteArray out;
     out.reserve(160);
     out += QByteArray::number(e.owner) + '^' + QByteArray::number(e.second) + '^' +
-           QByteArray::number(e.status) + '^' + e.nickname.toLatin1() + '^' + e.name.toLatin1() +
-           '^' + QByteArray::number(e.country) + '^' + e.city.toLatin1() + '^' +
-           e.price.toLatin1() + '^' + QByteArray::number(e.currency) + "^x^" +
-           e.ownerIp.toLatin1() + '^' + e.page.toLatin1() + "??" + e.date.toLatin1() + '^' +
+           QByteArray::number(e.status) + '^' + tv::toWire(e.nickname) + '^' + tv::toWire(e.name) +
+           '^' + QByteArray::number(e.country) + '^' + tv::toWire(e.city) + '^' +
+           tv::toWire(e.price) + '^' + QByteArray::number(e.currency) + "^x^" +
+           tv::toWire(e.ownerIp) + '^' + tv::toWire(e.page) + "??" + tv::toWire(e.date) + '^' +
            (e.ownerOnline ? '!' : '*') + "\r\n";
     return out;
 }

@@ -1,4 +1,5 @@
 #include "Service.h"
+#include "tv/CodePage.h"
 
 #include "WebSite.h"
 #include "tv/Names.h"
@@ -374,7 +375,7 @@ TcpService::Verdict Service::onNotice(QTcpSocket* s, QByteArray& buffer)
     const auto line = takeLine(buffer);
     if (!line)
         return TcpService::Verdict::NeedMore;
-    TcpService::finish(s, isNoticeRequest(*line) ? config_.noticeText.toLatin1() : QByteArray());
+    TcpService::finish(s, isNoticeRequest(*line) ? tv::toWire(config_.noticeText) : QByteArray());
     return TcpService::Verdict::Done;
 }
 
@@ -429,9 +430,9 @@ TcpService::Verdict Service::onRegistration(QTcpSocket* s, QByteArray& buffer)
         return TcpService::Verdict::Done;
     }
     const QByteArray password = r.password;
-    const QByteArray answer = '^' + account->nickname.toLatin1() + '^' +
+    const QByteArray answer = '^' + tv::toWire(account->nickname) + '^' +
                               QByteArray::number(account->country) + '^' +
-                              account->city.toLatin1() + '^';
+                              tv::toWire(account->city) + '^';
     const PasswordHash hash = *stored;
     kdfPool_.start([this, socket, password, hash, answer] {
         const bool ok = verifyPassword(password, hash);

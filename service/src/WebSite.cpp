@@ -1,4 +1,5 @@
 #include "WebSite.h"
+#include "tv/CodePage.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,7 +193,7 @@ QByteArray WebSite::respond(const QString& membersDir, const HttpRequest& reques
         break;
     case WebTarget::Kind::Redirect:
         return reply(301, "Moved Permanently", "text/plain", "moved\r\n", head,
-                     "Location: " + t.location.toLatin1() + "\r\n");
+                     "Location: " + tv::toWire(t.location) + "\r\n");
     case WebTarget::Kind::Listing: {
         QString body = QStringLiteral("<ul>");
         const QString number = QFileInfo(t.file).fileName();

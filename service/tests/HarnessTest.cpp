@@ -1,6 +1,7 @@
 // The end-to-end harness itself: a simulated user is set up against its own service.
 #include "ServiceHarness.h"
 #include "SimUser.h"
+#include "tv/CodePage.h"
 
 #include "tv/ServiceSettings.h"
 
@@ -38,7 +39,7 @@ TEST(Harness, SimulatedUserPointsAtItsServiceWithARegisteredIdentity)
     EXPECT_EQ(s.webSitePort, service.ports().webSitePort);
 
     // The registered identity is one the service accepts.
-    const QByteArray a = "a:" + id->number.toLatin1() + "^Dan^31^-1^12^Haifa^0^# \r\n";
+    const QByteArray a = "a:" + tv::toWire(id->number) + "^Dan^31^-1^12^Haifa^0^# \r\n";
     EXPECT_EQ(service.exchange(s.presencePort, a, 5000, user.address()).value_or("").left(1), "O");
 
     {

@@ -1,6 +1,7 @@
 // Every server of tovera-service driven over real sockets, the way the suite's programs talk
 // to it; datagrams are caught by UDP sockets on other loopback addresses.
 #include "ServiceHarness.h"
+#include "tv/CodePage.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,7 +92,7 @@ protected:
         const int second = service_->address().split(u'.')[1].toInt();
         const QString addr = tvtest::pickLoopbackAddress(second, second, {}, {1357, 1349});
         EXPECT_TRUE(c->listen(addr));
-        const auto number = service_->registerUser(QString::fromLatin1(nickname), "pw1234");
+        const auto number = service_->registerUser(tv::fromWire(nickname), "pw1234");
         EXPECT_TRUE(number.has_value());
         c->number = number.value_or(0);
         c->nickname = nickname;
@@ -128,7 +129,7 @@ protected:
                              "# \r\n";
         ASSERT_EQ(presence(a, &c).left(1), "O");
         QByteArray reg = "A:" + c.n() + '^' + c.nickname + '^' + QByteArray::number(category) +
-                         "^12^" + c.address.toLatin1() + '^';
+                         "^12^" + tv::toWire(c.address) + '^';
         reg += pron.isEmpty() ? QByteArray("0") : pronText(pron);
         EXPECT_EQ(request(reg + "\r\n", &c), "");
     }
@@ -145,7 +146,7 @@ protected:
         line.append(QByteArray(550 - line.size(), '\0'));
         EXPECT_EQ(request(line), "") << "product sends get no answer";
     }
-    QByteArray ip(const Client& c) const { return c.address.toLatin1(); }
+    QByteArray ip(const Client& c) const { return tv::toWire(c.address); }
     QByteArray announce(const Client& c) const
     {
         return ":A" + c.n() + '^' + c.nickname + '^' + ip(c) + "^12^Haifa^";
@@ -238,7 +239,7 @@ TEST_F(Servers, OwnerStateReachesWhoeverSeesTheOwnersProducts)
     const QByteArray list = request("G:31\r\n", eve.get());
     const QDate today = QDateTime::currentDateTimeUtc().date();
     EXPECT_EQ(list, dan->n() + "^0^2^Dan^Old lamp^12^Haifa^40.00^3^x^" + ip(*dan) + "^lamp.htm??" +
-                        today.toString("dd/MM/yy").toLatin1() + "^!\r\n");
+                        tv::toWire(today.toString("dd/MM/yy")) + "^!\r\n");
 
     goOffline(*dan, 40, {31});
     EXPECT_TRUE(eve->waitOwner(":F" + dan->n() + '^'));
@@ -451,7 +452,7 @@ TEST_F(Servers, SendCloseReachesEveryOnlineClientFromTheServiceAddress)
     dan->senders.clear();
     ASSERT_EQ(service_->sendClose(), 0);
     const QByteArray close =
-        ":E" + service_->closeWord().toLatin1() + '^' + service_->closeCode().toLatin1() + '^';
+        ":E" + tv::toWire(service_->closeWord()) + '^' + tv::toWire(service_->closeCode()) + '^';
     EXPECT_TRUE(dan->waitMember(close));
     EXPECT_TRUE(eve->waitMember(close));
     ASSERT_FALSE(dan->senders.isEmpty());
@@ -493,7 +494,7 @@ TEST_F(Servers, FtpHostTakesTheSharedAccountInActiveMode)
     EXPECT_EQ(ftpReply(c), "530");
     c.write("USER Tovlets\r\n");
     ASSERT_EQ(ftpReply(c), "331");
-    c.write("PASS " + service_->ftpPassword().toLatin1() + "\r\n");
+    c.write("PASS " + tv::toWire(service_->ftpPassword()) + "\r\n");
     ASSERT_EQ(ftpReply(c), "230");
     c.write("MKD 1001\r\n");
     ASSERT_EQ(ftpReply(c), "257");

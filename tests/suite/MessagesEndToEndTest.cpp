@@ -11,6 +11,7 @@
 #include "SimUser.h"
 #include "VoicePlayer.h"
 #include "tv/AudioDevices.h"
+#include "tv/CodePage.h"
 #include "tv/Skin.h"
 #include "tv/Winbus.h"
 
@@ -49,7 +50,7 @@ protected:
     FtpAccount account() const
     {
         const tv::ServiceSettings s = service->clientSettings();
-        return {s.ftpHost.toLatin1(), s.ftpUser.toLatin1(), s.ftpPassword.toLatin1()};
+        return {tv::toWire(s.ftpHost), tv::toWire(s.ftpUser), tv::toWire(s.ftpPassword)};
     }
     static Prompter noBoxes(QStringList* said)
     {
@@ -79,7 +80,7 @@ TEST_F(EndToEnd, AnnLeavesDanAVoiceAndATextMessage)
     ASSERT_TRUE(annId && danId);
     QStringList said;
     const QDate today = QDateTime::currentDateTimeUtc().date();
-    const QByteArray base = messageBaseName("Ann", today, annId->number.toLatin1());
+    const QByteArray base = messageBaseName("Ann", today, tv::toWire(annId->number));
 
     // Ann records a little, types a line and sends.
     int recorded = 0;
@@ -89,7 +90,7 @@ TEST_F(EndToEnd, AnnLeavesDanAVoiceAndATextMessage)
         ASSERT_TRUE(msgtest::writeAll(audio.filePath("capture.pcm"), tone()));
         auto devices = tv::AudioDevices::fileBacked(audio.path());
         auto sender = std::make_unique<MessageSender>(
-            ann.path("Message"), account(), "Ann", annId->number.toLatin1(),
+            ann.path("Message"), account(), "Ann", tv::toWire(annId->number),
             parseSendCommandLine("S" + danId->number + "^Dan"), today);
         QPointer<SendWindow> w = new SendWindow(std::move(sender), *devices, skin, noBoxes(&said));
         w->show();
@@ -128,7 +129,7 @@ TEST_F(EndToEnd, AnnLeavesDanAVoiceAndATextMessage)
         return out;
     };
     {
-        MessageCenter center(dan.path("Message"), account(), danId->number.toLatin1());
+        MessageCenter center(dan.path("Message"), account(), tv::toWire(danId->number));
         QPointer<CenterWindow> w = new CenterWindow(center, *devices, skin, noBoxes(&said));
         w->show();
         QSignalSpy checked(w.data(), &CenterWindow::checkDone);
@@ -148,8 +149,8 @@ TEST_F(EndToEnd, AnnLeavesDanAVoiceAndATextMessage)
         // Ann writes again the same day: the same name comes once more, new again.
         {
             const auto annScope = ann.activate();
-            MessageSender again(ann.path("Message"), account(), "Ann", annId->number.toLatin1(),
-                                {danId->number.toLatin1(), "Dan"}, today);
+            MessageSender again(ann.path("Message"), account(), "Ann", tv::toWire(annId->number),
+                                {tv::toWire(danId->number), "Dan"}, today);
             QSignalSpy sent(&again, &MessageSender::sent);
             ASSERT_TRUE(again.send("Or tomorrow"));
             ASSERT_TRUE(sent.wait(kWait));
@@ -161,7 +162,7 @@ TEST_F(EndToEnd, AnnLeavesDanAVoiceAndATextMessage)
 
         // Deleting the voice message removes its file and its entry.
         w->itemOf(base + "tvv")->setCheckState(0, Qt::Checked);
-        const QString voiceFile = dan.path("Message/" + QString::fromLatin1(base) + "tvv");
+        const QString voiceFile = dan.path("Message/" + tv::fromWire(base) + "tvv");
         ASSERT_TRUE(QFile::exists(voiceFile));
         Prompter yes = [](QWidget*, const Prompt&) { return Answer::Yes; };
         delete w.data();
@@ -174,7 +175,7 @@ TEST_F(EndToEnd, AnnLeavesDanAVoiceAndATextMessage)
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, kWait));
     }
     // The list survives a restart.
-    MessageCenter restarted(dan.path("Message"), account(), danId->number.toLatin1());
+    MessageCenter restarted(dan.path("Message"), account(), tv::toWire(danId->number));
     restarted.loadKept();
     EXPECT_EQ(listed(restarted), QByteArrayList{':' + base + "tvt"});
     EXPECT_TRUE(said.isEmpty()) << said.join('|').toStdString();

@@ -1,4 +1,5 @@
 #include "ServiceHarness.h"
+#include "tv/CodePage.h"
 
 #include "TestRoot.h"
 #include "tv/LoopbackAddress.h"
@@ -190,9 +191,9 @@ std::optional<qint64> ServiceHarness::registerUser(const QString& nickname, cons
                                                    int country, const QString& city,
                                                    const QString& email) const
 {
-    const QByteArray request = ':' + password.toLatin1() + '^' + nickname.toLatin1() + '^' +
-                               email.toLatin1() + '^' + QByteArray::number(country) + '^' +
-                               city.toLatin1() + '^';
+    const QByteArray request = ':' + tv::toWire(password) + '^' + tv::toWire(nickname) + '^' +
+                               tv::toWire(email) + '^' + QByteArray::number(country) + '^' +
+                               tv::toWire(city) + '^';
     const auto answer = exchange(settings_.registrationPort, request);
     if (!answer)
         return std::nullopt;

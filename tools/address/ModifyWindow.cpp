@@ -1,4 +1,5 @@
 #include "ModifyWindow.h"
+#include "tv/CodePage.h"
 
 #include "AddressList.h"
 #include "Tv_Countries.h"
@@ -39,7 +40,7 @@ ModifyWindow::ModifyWindow(const QColor& background, QWidget* owner)
     countries_->setGeometry(118, 8, 246, 22);
     countries_->setMaxVisibleItems(12);
     for (int i = 0; i < func32_Get_CountrNameNum(); ++i)
-        countries_->addItem(QString::fromLatin1(func32_Get_CountrName(i)));
+        countries_->addItem(tv::fromWire(func32_Get_CountrName(i)));
     countries_->hide();
 
     const std::pair<FlatButton*, const char*> tips[] = {{cancel_, "Cancel and Close."},

@@ -1,4 +1,5 @@
 #include "VisitLog.h"
+#include "tv/CodePage.h"
 
 #include <QFile>
 
@@ -175,7 +176,7 @@ int VisitLog::intern(std::string_view bytes)
     if (it != ids_.end())
         return it->second;
     const int id = static_cast<int>(texts_.size());
-    texts_.append(QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    texts_.append(tv::fromWire(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))));
     ids_.emplace(std::string(bytes), id);
     return id;
 }
@@ -187,8 +188,8 @@ const QString& VisitLog::text(int id) const
 
 int VisitLog::find(const QString& text) const
 {
-    const QByteArray bytes = text.toLatin1();
-    if (QString::fromLatin1(bytes) != text) // not a text the logs can hold
+    const QByteArray bytes = tv::toWire(text);
+    if (tv::fromWire(bytes) != text) // not a text the logs can hold
         return -1;
     const auto it = ids_.find(std::string_view(bytes.constData(), bytes.size()));
     return it == ids_.end() ? -1 : it->second;

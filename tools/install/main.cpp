@@ -3,6 +3,7 @@
 #include "InstallWindow.h"
 #include "Installer.h"
 #include "ResultWindow.h"
+#include "tv/CodePage.h"
 #include "tv/Display.h"
 #include "tv/FlatButton.h"
 #include "tv/ServiceSettings.h"
@@ -44,8 +45,8 @@ int main(int argc, char** argv)
         tv::Skin::loadFrom(mode == tv::inst::Mode::Install ? medium + QStringLiteral("/Tv_Skin.rcc")
                                                            : tv::skinModulePath(),
                            {QStringLiteral("bmp040_MAIN")});
-    const QString license = QString::fromLatin1(
-        tv::readFile(medium + QStringLiteral("/License.txt")).value_or(QByteArray()));
+    const QString license =
+        tv::fromWire(tv::readFile(medium + QStringLiteral("/License.txt")).value_or(QByteArray()));
     // The site's host comes from an installation's settings when there is one; installing
     // never writes settings of its own.
     tv::ServiceSettings defaults;

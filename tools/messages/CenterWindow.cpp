@@ -1,4 +1,5 @@
 #include "CenterWindow.h"
+#include "tv/CodePage.h"
 
 #include "DeviceOpening.h"
 #include "MessageListDelegate.h"
@@ -174,8 +175,8 @@ void CenterWindow::fill()
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
         item->setData(0, kFileRole, e.fileName);
-        item->setText(1, QString::fromLatin1(e.name.nickname));
-        item->setText(2, QString::fromLatin1(e.name.day + '/' + e.name.month + '/' + e.name.year));
+        item->setText(1, tv::fromWire(e.name.nickname));
+        item->setText(2, tv::fromWire(e.name.day + '/' + e.name.month + '/' + e.name.year));
         decorate(item, e);
     }
 }
@@ -319,7 +320,7 @@ void CenterWindow::viewId(const QByteArray& fileName)
     // The number comes from a file name: it goes on a command line only as a number.
     if (!e || !isTovletNumber(e->name.number) || !launcher_)
         return;
-    launcher_(QStringLiteral("Tv_Id"), u'^' + QString::fromLatin1(e->name.number) + u'^');
+    launcher_(QStringLiteral("Tv_Id"), u'^' + tv::fromWire(e->name.number) + u'^');
 }
 
 void CenterWindow::sendMessage(const QByteArray& fileName)
@@ -336,7 +337,7 @@ void CenterWindow::sendMessage(const QByteArray& fileName)
             return;
     }
     launcher_(QStringLiteral("Tv_Answering"),
-              u'S' + QString::fromLatin1(number) + u'^' + QString::fromLatin1(nickname));
+              u'S' + tv::fromWire(number) + u'^' + tv::fromWire(nickname));
 }
 
 void CenterWindow::deleteSelected()

@@ -1,4 +1,5 @@
 #include "FtpJob.h"
+#include "tv/CodePage.h"
 
 #include <QThread>
 
@@ -42,7 +43,7 @@ void FtpJob::relay(void* context, const char* text)
 {
     // Called on the job's thread; the job outlives it (the destructor waits).
     auto* self = static_cast<FtpJob*>(context);
-    const QString line = QString::fromLatin1(text).trimmed();
+    const QString line = tv::fromWire(text).trimmed();
     QMetaObject::invokeMethod(
         self, [self, line] { emit self->progress(line); }, Qt::QueuedConnection);
 }

@@ -1,4 +1,5 @@
 #include "MessageCenter.h"
+#include "tv/CodePage.h"
 
 #include "tv/TextFile.h"
 
@@ -99,7 +100,7 @@ std::optional<QString> MessageCenter::readText(const QByteArray& fileName) const
     // Written in text mode: a line end takes two bytes on disk and counts as one character.
     QByteArray bytes = f.read(2 * kMaxText);
     bytes.replace("\r\n", "\n");
-    return QString::fromLatin1(bytes.left(kMaxText));
+    return tv::fromWire(bytes.left(kMaxText));
 }
 
 int MessageCenter::deleteMarked()

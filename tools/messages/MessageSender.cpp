@@ -1,4 +1,5 @@
 #include "MessageSender.h"
+#include "tv/CodePage.h"
 
 #include "tv/TextFile.h"
 
@@ -44,7 +45,7 @@ Recipient parseSendCommandLine(const QString& commandLine)
         line.remove(0, 1);
     const qsizetype caret = line.indexOf(u'^');
     Recipient r;
-    r.number = (caret < 0 ? line : line.left(caret)).toLatin1();
+    r.number = tv::toWire((caret < 0 ? line : line.left(caret)));
     r.nickname = caret < 0 ? QString() : line.mid(caret + 1);
     return r;
 }
@@ -97,7 +98,7 @@ bool MessageSender::send(const QString& text)
         return false;
     QByteArray textLocal;
     if (!text.isEmpty()) {
-        if (!tv::writeTextFile(textPath(), text.left(kMaxText).toLatin1()))
+        if (!tv::writeTextFile(textPath(), tv::toWire(text.left(kMaxText))))
             return false;
         textLocal = textWork_;
     } else {

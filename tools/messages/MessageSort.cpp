@@ -1,4 +1,5 @@
 #include "MessageSort.h"
+#include "tv/CodePage.h"
 
 #include <algorithm>
 #include <tuple>
@@ -25,8 +26,8 @@ bool before(const MessageEntry& a, const MessageEntry& b, SortColumn column)
         // Read (";") before new (":"), voice before text.
         return std::make_tuple(a.isNew(), a.isText()) < std::make_tuple(b.isNew(), b.isText());
     case SortColumn::Name:
-        return QString::fromLatin1(a.name.nickname)
-                   .compare(QString::fromLatin1(b.name.nickname), Qt::CaseInsensitive) > 0;
+        return tv::fromWire(a.name.nickname)
+                   .compare(tv::fromWire(b.name.nickname), Qt::CaseInsensitive) > 0;
     case SortColumn::Date:
         return std::make_tuple(numeric(a.name.year), numeric(a.name.month), numeric(a.name.day)) <
                std::make_tuple(numeric(b.name.year), numeric(b.name.month), numeric(b.name.day));

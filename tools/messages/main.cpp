@@ -4,6 +4,7 @@
 #include "MessageSender.h"
 #include "SendWindow.h"
 #include "tv/AudioDevices.h"
+#include "tv/CodePage.h"
 #include "tv/Display.h"
 #include "tv/Identity.h"
 #include "tv/InstallRoot.h"
@@ -35,8 +36,8 @@ int main(int argc, char** argv)
 
     tv::ensureInstallFolders();
     const tv::ServiceSettings settings = tv::ServiceSettings::load();
-    const FtpAccount account{settings.ftpHost.toLatin1(), settings.ftpUser.toLatin1(),
-                             settings.ftpPassword.toLatin1()};
+    const FtpAccount account{tv::toWire(settings.ftpHost), tv::toWire(settings.ftpUser),
+                             tv::toWire(settings.ftpPassword)};
     const tv::Skin skin = tv::Skin::load({"Voice_V", "Voice_V_In", "Voice_V_dIn", "Voice_V_Out",
                                           "Voice_V_dOut", "Voice_V_tnew", "Voice_V_vnew",
                                           "Voice_V_t", "Voice_V_v", "POP_MEM1", "POP_MEM8"});
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
 
     if (sendMode) {
         auto sender = std::make_unique<MessageSender>(
-            messageDir, account, identity->nickname.toLatin1(), identity->number.toLatin1(),
+            messageDir, account, tv::toWire(identity->nickname), tv::toWire(identity->number),
             parseSendCommandLine(commandLine), QDateTime::currentDateTimeUtc().date());
         auto* window = new SendWindow(std::move(sender), *devices, skin);
         QObject::connect(window, &QObject::destroyed, &app, &QApplication::quit,
@@ -57,7 +58,7 @@ int main(int argc, char** argv)
     tv::WinbusEndpoint endpoint(windowClass);
     if (!endpoint.listen())
         return 0;
-    MessageCenter center(messageDir, account, identity->number.toLatin1());
+    MessageCenter center(messageDir, account, tv::toWire(identity->number));
     auto* window = new CenterWindow(
         center, *devices, skin, messageBoxes(),
         [](const QString& program, const QString& line) { return tv::launch(program, line); });

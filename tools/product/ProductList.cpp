@@ -1,4 +1,5 @@
 #include "ProductList.h"
+#include "tv/CodePage.h"
 
 #include "PraFile.h"
 
@@ -35,7 +36,7 @@ int clampInt(qint64 v)
 // holds.
 QString text(QByteArrayView bytes, qsizetype max)
 {
-    QString s = QString::fromLatin1(bytes.first(std::min(bytes.size(), max)));
+    QString s = tv::fromWire(bytes.first(std::min(bytes.size(), max)));
     for (QChar& c : s)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             c = u' ';
@@ -71,7 +72,7 @@ std::optional<CommandLine> parseCommandLine(const QString& line)
 
 QByteArray productListRequest(const CommandLine& own)
 {
-    return "TVP," + own.nickname.toLatin1() + '^' + own.number.toLatin1() + "\r\n";
+    return "TVP," + tv::toWire(own.nickname) + '^' + tv::toWire(own.number) + "\r\n";
 }
 
 ProductList parseProductList(QByteArrayView bytes)
@@ -125,7 +126,7 @@ std::optional<QString> serverRefusal(QByteArrayView bytes)
         QRegularExpression::CaseInsensitiveOption);
     if (bytes.size() > 200)
         return std::nullopt;
-    const auto m = body.match(QString::fromLatin1(bytes));
+    const auto m = body.match(tv::fromWire(bytes));
     if (!m.hasMatch())
         return std::nullopt;
     return m.captured(1);
@@ -180,7 +181,7 @@ QString Locations::text(int countryKey, int cityId) const
 
 QString countryName(int index)
 {
-    return QString::fromLatin1(func32_Get_CountrName(index)).trimmed();
+    return tv::fromWire(func32_Get_CountrName(index)).trimmed();
 }
 
 QString categoryText(int id)
@@ -188,21 +189,21 @@ QString categoryText(int id)
     const int ordinal = func32_Get_IDToOrd(id);
     if (ordinal < 0)
         return QObject::tr("Unknown category (%1)").arg(id);
-    return QString::fromLatin1(func32_Get_FullName(ordinal));
+    return tv::fromWire(func32_Get_FullName(ordinal));
 }
 
 QString priceText(const Product& p)
 {
     if (p.price.isEmpty())
         return QStringLiteral("n/a");
-    return p.price + u' ' + QString::fromLatin1(func32_Get_MoneyName(p.currency));
+    return p.price + u' ' + tv::fromWire(func32_Get_MoneyName(p.currency));
 }
 
 QString currencyLongName(const Product& p)
 {
     if (p.price.isEmpty())
         return QStringLiteral("n/a");
-    return QString::fromLatin1(func32_Get_MoneyNameL(p.currency));
+    return tv::fromWire(func32_Get_MoneyNameL(p.currency));
 }
 
 QString statusText(int status)

@@ -1,4 +1,5 @@
 #include "RegisterWindow.h"
+#include "tv/CodePage.h"
 
 #include "BusyPicture.h"
 #include "IdFile.h"
@@ -116,7 +117,7 @@ RegisterWindow::RegisterWindow(Registration* registration, const tv::Skin& skin,
                    "password.");
     country_ = new QComboBox(newBox_);
     for (int i = 0; i < func32_Get_CountrNameNum(); ++i)
-        country_->addItem(QString::fromLatin1(func32_Get_CountrName(i)));
+        country_->addItem(tv::fromWire(func32_Get_CountrName(i)));
     country_->setCurrentIndex(0);
     city_ = field(newBox_, 32, "Enter a city");
     password_ = field(newBox_, kPasswordMax, "Enter a password");

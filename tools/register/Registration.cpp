@@ -130,11 +130,11 @@ void Registration::exchange(const QByteArray& request, qsizetype replyMax,
 void Registration::restoreProductList(Result result)
 {
     // The FTP library blocks; it runs beside the window. Its result is not looked at.
-    const QByteArray host = settings_.ftpHost.toLatin1();
-    const QByteArray user = settings_.ftpUser.toLatin1();
-    const QByteArray password = settings_.ftpPassword.toLatin1();
+    const QByteArray host = tv::toWire(settings_.ftpHost);
+    const QByteArray user = tv::toWire(settings_.ftpUser);
+    const QByteArray password = tv::toWire(settings_.ftpPassword);
     // The folder is the number as the server knew it, never the raw text typed.
-    const QByteArray folder = result.identity.number.toLatin1();
+    const QByteArray folder = tv::toWire(result.identity.number);
     worker_ = QThread::create([host, user, password, folder] {
         func32_GetOffLinePron(nullptr, host.constData(), user.constData(), password.constData(),
                               folder.constData());

@@ -1,4 +1,5 @@
 #include "CallEngine.h"
+#include "tv/CodePage.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -120,7 +121,7 @@ void CallEngine::onControlReadable()
     while (control_ && control_->bytesAvailable() > 0) {
         if (expectNick_) {
             expectNick_ = false;
-            const QString nick = QString::fromLatin1(control_->read(kNickRead));
+            const QString nick = tv::fromWire(control_->read(kNickRead));
             peerNick_ = nick.left(kNickMax);
             setTitle(CallTexts::connectedTo(peerNick_));
             connected_ = true;
@@ -247,7 +248,7 @@ void CallEngine::tryStartCaller()
         reset();
         return;
     }
-    sendControl(ownNick_.toLatin1());
+    sendControl(tv::toWire(ownNick_));
 }
 
 // ---- answering

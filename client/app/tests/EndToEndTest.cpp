@@ -9,6 +9,7 @@
 #include "SimUser.h"
 #include "TestRoot.h"
 #include "Views.h"
+#include "tv/CodePage.h"
 #include "tv/TextFile.h"
 
 #include <QDir>
@@ -60,9 +61,9 @@ struct EndToEnd : ::testing::Test {
 
     void publish(const Client& owner, int category, const QByteArray& product)
     {
-        const QByteArray line = "F:^" + owner.identity.number.toLatin1() + "^0^" +
+        const QByteArray line = "F:^" + tv::toWire(owner.identity.number) + "^0^" +
                                 QByteArray::number(category) + "^2^" +
-                                owner.identity.nickname.toLatin1() + "^" + product +
+                                tv::toWire(owner.identity.nickname) + "^" + product +
                                 "^12^Haifa^40.00^3^lamp.htm^\r\n";
         ASSERT_TRUE(
             service->exchange(service->ports().requestPort, line, 5000, owner.user->address()));

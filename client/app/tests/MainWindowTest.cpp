@@ -10,6 +10,7 @@
 #include "Tv_Category.h"
 #include "Views.h"
 #include "VisitorsWindow.h"
+#include "tv/CodePage.h"
 #include "tv/FtpJob.h"
 #include "tv/TextFile.h"
 #include "tv/Winbus.h"
@@ -341,7 +342,7 @@ TEST_F(MainFixture, MarkupInAProductShowsLiterallyInItsToolTips)
 {
     const QString name = "<b>Lamp</b> " + QString(100, u'x');
     const QByteArray line =
-        "77^7^2^Eve^" + name.toLatin1() + "^12^Haifa^<i>40</i>^3^x^10.0.0.5^NONE??1/1/01^!\r\n";
+        "77^7^2^Eve^" + tv::toWire(name) + "^12^Haifa^<i>40</i>^3^x^10.0.0.5^NONE??1/1/01^!\r\n";
     window->session().products().assign(parseProductListFile(line));
     window->productsView()->fill();
     // The wide-cell tip (the members view shows its cells the same way) and the price tip.
@@ -381,7 +382,7 @@ TEST_F(MainFixture, PictureOfTheMainWindowOnline)
             widest = ordinal;
     w.categoriesWindow()->activate(w.categoriesWindow()->itemOfOrdinal(widest));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.productsView()->topLevelItemCount() == 3; }, 5000));
-    EXPECT_EQ(w.categoryHint(), QString::fromLatin1(func32_Get_FullName(widest)));
+    EXPECT_EQ(w.categoryHint(), tv::fromWire(func32_Get_FullName(widest)));
     ASSERT_TRUE(w.changeCategoryShown());
     w.session().members().upsert({"Dan", "10.0.0.6", "12", "Haifa", 5120});
     w.session().members().upsert({"Eve", "10.0.0.7", "75", "Paris", 77});
@@ -627,7 +628,7 @@ TEST_F(MainFixture, ToolTipsAreHeldTo150PixelsAndKeepTheirText)
     // a product's long name, markup and all
     const QString name = "<b>Lamp</b> " + QString(90, u'x') + " and  two blanks";
     const QByteArray line =
-        "77^7^2^Eve^" + name.toLatin1() + "^12^Haifa^40^3^x^10.0.0.5^NONE??1/1/01^!\r\n";
+        "77^7^2^Eve^" + tv::toWire(name) + "^12^Haifa^40^3^x^10.0.0.5^NONE??1/1/01^!\r\n";
     window->session().products().assign(parseProductListFile(line));
     window->productsView()->fill();
     EXPECT_EQ(unwrapped(toolTipOf(window->productsView(), 0, 1)), name);

@@ -2,6 +2,7 @@
 
 #include "QtPrinters.h"
 #include "TestRoot.h"
+#include "tv/CodePage.h"
 #include "tv/Identity.h"
 #include "tv/TextFile.h"
 #include "tv/Winbus.h"
@@ -23,7 +24,7 @@ QString tovera()
 void standIn(const tvtest::TestRoot& root, const QString& name)
 {
     const QString path = root.path(name);
-    tv::writeBinaryFile(path, "#!/bin/sh\necho started > \"$TOVERA_ROOT/" + name.toLatin1() +
+    tv::writeBinaryFile(path, "#!/bin/sh\necho started > \"$TOVERA_ROOT/" + tv::toWire(name) +
                                   ".started\"\n");
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
 }

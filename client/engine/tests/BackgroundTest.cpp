@@ -1,5 +1,6 @@
 #include "Background.h"
 #include "QtPrinters.h"
+#include "tv/CodePage.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -132,7 +133,7 @@ TEST(NoticeFetch, KeepsWhatArrivedBeforeAnErrorOrASilence)
         QSignalSpy failed(&fetch, &NoticeFetch::failed);
         fetch.start();
         ASSERT_TRUE(got.wait(5000));
-        EXPECT_EQ(got.at(0).at(0).toString(), QString::fromLatin1(r.sent));
+        EXPECT_EQ(got.at(0).at(0).toString(), tv::fromWire(r.sent));
         EXPECT_TRUE(failed.isEmpty());
     }
 }

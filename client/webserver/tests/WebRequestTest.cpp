@@ -1,5 +1,6 @@
 #include "WebRequest.h"
 #include "WebFixture.h"
+#include "tv/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -270,7 +271,7 @@ TEST(AbsoluteNames, StayInsideTheWebFolder)
 {
     webtest::WebRoot web;
     for (const QByteArray& name : {QByteArray("/etc/passwd"), QByteArray("//etc/passwd"),
-                                   web.path("secret.txt").toLatin1()}) {
+                                   tv::toWire(web.path("secret.txt"))}) {
         const WebDecision d = decideRequest("GET " + name + " HTTP/1.0", {}, web.folders);
         ASSERT_FALSE(d.status) << name.toStdString();
         EXPECT_TRUE(d.file.startsWith(web.folders.www + u'/')) << d.file.toStdString();

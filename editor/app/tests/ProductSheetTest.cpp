@@ -3,6 +3,7 @@
 #include "LocationsDialog.h"
 #include "ProductListView.h"
 #include "SplitPane.h"
+#include "tv/CodePage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -150,7 +151,7 @@ TEST_F(Sheet, TheConflictDialogCanTakeThePagesPrice)
     ASSERT_TRUE(sheet.selectPage());
     EXPECT_EQ(asked, conflict::Price | conflict::WebSite);
     EXPECT_EQ(sheet.priceEdit()->text(), QStringLiteral("12"));
-    EXPECT_EQ(sheet.currencyBox()->currentText(), QString::fromLatin1(func32_Get_MoneyName(49)));
+    EXPECT_EQ(sheet.currencyBox()->currentText(), tv::fromWire(func32_Get_MoneyName(49)));
     EXPECT_EQ(sheet.webEdit()->text(), QStringLiteral("www.other.org"));
     // The product's web site was kept, so the page must change to follow it.
     EXPECT_TRUE(sheet.pageChanged());
@@ -228,8 +229,7 @@ TEST_F(Sheet, LocationsDialogAddsRenamesRefusesAndPicks)
     LocationsDialog d(window.get(), *store, {0, 0});
     d.addCountries({12});
     ASSERT_EQ(d.countriesList()->count(), 2);
-    EXPECT_EQ(d.countriesList()->currentItem()->text(),
-              QString::fromLatin1(func32_Get_CountrName(12)));
+    EXPECT_EQ(d.countriesList()->currentItem()->text(), tv::fromWire(func32_Get_CountrName(12)));
     d.startAddCity();
     EXPECT_TRUE(d.finishCityEdit("  Ghent "));
     d.startAddCity();
@@ -241,7 +241,7 @@ TEST_F(Sheet, LocationsDialogAddsRenamesRefusesAndPicks)
     d.pick();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(store->locations().text(d.location()),
-              "Ghent, " + QString::fromLatin1(func32_Get_CountrName(12)));
+              "Ghent, " + tv::fromWire(func32_Get_CountrName(12)));
     EXPECT_TRUE(d.changed());
 }
 

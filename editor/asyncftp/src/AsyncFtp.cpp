@@ -1,4 +1,5 @@
 #include "AsyncFtp.h"
+#include "tv/CodePage.h"
 
 #include "tv/InstallRoot.h"
 
@@ -332,7 +333,7 @@ void AsyncFtp::handleReply(Command command, int code, const QByteArray& text)
     case Command::Greeting:
         if (code != 220) {
             fail(ConnectFailed);
-        } else if (!send("USER " + user_.toUtf8() + "\r\n", Command::User)) {
+        } else if (!send("USER " + tv::toWire(user_) + "\r\n", Command::User)) {
             fail(ConnectionProblem);
         }
         break;
@@ -341,7 +342,7 @@ void AsyncFtp::handleReply(Command command, int code, const QByteArray& text)
             loggedInNow();
         } else if (kind != 3) {
             fail(WrongLogin);
-        } else if (!send("PASS " + password_.toUtf8() + "\r\n", Command::Pass)) {
+        } else if (!send("PASS " + tv::toWire(password_) + "\r\n", Command::Pass)) {
             fail(ConnectionProblem);
         }
         break;
@@ -354,7 +355,7 @@ void AsyncFtp::handleReply(Command command, int code, const QByteArray& text)
     case Command::MemberDir:
         if (kind != 2) {
             fail(DefaultDirectory);
-        } else if (!send("MKD " + userFolder_.toUtf8() + "\r\n", Command::Mkd) ||
+        } else if (!send("MKD " + tv::toWire(userFolder_) + "\r\n", Command::Mkd) ||
                    !send("PWD\r\n", Command::Pwd)) {
             fail(DefaultDirectory);
         }
@@ -362,7 +363,7 @@ void AsyncFtp::handleReply(Command command, int code, const QByteArray& text)
     case Command::Mkd:
         break; // 257 made, 550 already there: either way the folder is entered next
     case Command::Pwd:
-        if (!send("CWD " + userFolder_.toUtf8() + "\r\n", Command::UserDir))
+        if (!send("CWD " + tv::toWire(userFolder_) + "\r\n", Command::UserDir))
             fail(DefaultDirectory);
         break;
     case Command::UserDir:
@@ -418,12 +419,12 @@ void AsyncFtp::loggedInNow()
     phase_ = Phase::Entering;
     bool sent = false;
     if (memberDirectory_.isEmpty())
-        sent = send("MKD " + userFolder_.toUtf8() + "\r\n", Command::Mkd) &&
+        sent = send("MKD " + tv::toWire(userFolder_) + "\r\n", Command::Mkd) &&
                send("PWD\r\n", Command::Pwd);
     else if (memberDirectory_ == u"..")
         sent = send("CDUP\r\n", Command::MemberDir);
     else
-        sent = send("CWD " + memberDirectory_.toUtf8() + "\r\n", Command::MemberDir);
+        sent = send("CWD " + tv::toWire(memberDirectory_) + "\r\n", Command::MemberDir);
     if (!sent)
         fail(DefaultDirectory);
 }
@@ -481,7 +482,7 @@ QByteArray AsyncFtp::portCommand() const
         .arg(address & 0xff)
         .arg(port >> 8)
         .arg(port & 0xff)
-        .toLatin1();
+        .toUtf8(); // digits and commas only
 }
 
 void AsyncFtp::startUpload()
@@ -502,7 +503,7 @@ void AsyncFtp::startUpload()
     const QByteArray type = operation_ == UploadBinary ? "TYPE I\r\n" : "TYPE A\r\n";
     if (!sendInTurn({{portCommand(), Command::Port},
                      {type, Command::Type},
-                     {"STOR " + fileName_.toUtf8() + "\r\n", Command::Stor}}))
+                     {"STOR " + tv::toWire(fileName_) + "\r\n", Command::Stor}}))
         fail(SendFailed);
 }
 
@@ -518,7 +519,7 @@ void AsyncFtp::startDownload()
     if (!sendInTurn({{portCommand(), Command::Port},
                      {type, Command::Type},
                      {"MODE S\r\n", Command::Mode},
-                     {"RETR " + fileName_.toUtf8() + "\r\n", Command::Retr}}))
+                     {"RETR " + tv::toWire(fileName_) + "\r\n", Command::Retr}}))
         fail(ReceiveFailed);
 }
 
@@ -527,7 +528,7 @@ void AsyncFtp::startDelete()
     restartTimer(variant_ == Variant::Editor ? qMax(1, tickMs_ / 10) : tickMs_);
     progressMax_ = 1;
     progress(0, 1);
-    if (!send("DELE " + fileName_.toUtf8() + "\r\n", Command::Dele)) {
+    if (!send("DELE " + tv::toWire(fileName_) + "\r\n", Command::Dele)) {
         fail(DeleteFailed);
         return;
     }
@@ -540,7 +541,7 @@ void AsyncFtp::startDelete()
 void AsyncFtp::startRemoveDirectory()
 {
     restartTimer(tickMs_);
-    if (!send("RMD " + fileName_.toUtf8() + "\r\n", Command::Rmd))
+    if (!send("RMD " + tv::toWire(fileName_) + "\r\n", Command::Rmd))
         fail(ConnectionProblem);
 }
 

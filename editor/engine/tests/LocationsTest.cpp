@@ -1,6 +1,7 @@
 #include "Locations.h"
 #include "EngineTestUtil.h"
 #include "TestRoot.h"
+#include "tv/CodePage.h"
 
 #include <QtEndian>
 #include <Tv_Countries.h>
@@ -33,7 +34,7 @@ TEST(LocationsFile, CreatedFromTheIdentityWhenMissing)
     EXPECT_EQ(intAt(b, 20), 0);  // its id
     EXPECT_EQ(b.mid(24, 32), QByteArray("Ghent") + QByteArray(27, '\0'));
     EXPECT_EQ(l.text(l.defaultLocation()),
-              QStringLiteral("Ghent, ") + QString::fromLatin1(func32_Get_CountrName(12)));
+              QStringLiteral("Ghent, ") + tv::fromWire(func32_Get_CountrName(12)));
 }
 
 TEST(LocationsFile, RoundTripKeepsOrderDefaultAndCutsLongNames)

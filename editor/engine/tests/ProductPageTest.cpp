@@ -1,6 +1,7 @@
 #include "ProductPage.h"
 #include "EngineTestUtil.h"
 #include "TestRoot.h"
+#include "tv/CodePage.h"
 
 #include <QFileInfo>
 #include <QtEndian>
@@ -212,7 +213,7 @@ TEST(ProductPage, CompareSetsOneBitPerDifferenceIgnoringCase)
     int currency = -1;
     ASSERT_TRUE(splitPriceText("12 EUR", &price, &currency));
     EXPECT_EQ(price, QStringLiteral("12"));
-    EXPECT_EQ(QString::fromLatin1(func32_Get_MoneyName(currency)), QStringLiteral("EUR"));
+    EXPECT_EQ(tv::fromWire(func32_Get_MoneyName(currency)), QStringLiteral("EUR"));
     ASSERT_TRUE(splitPriceText("n/a", &price, &currency));
     EXPECT_TRUE(price.isEmpty());
     EXPECT_EQ(currency, 0);

@@ -1,6 +1,7 @@
 #include "ProductStore.h"
 #include "EngineTestUtil.h"
 #include "TestRoot.h"
+#include "tv/CodePage.h"
 
 #include "tv/InstallRoot.h"
 
@@ -51,7 +52,7 @@ TEST_F(Store, FirstStartCreatesLocationsFromTheIdentityAndAnEmptyList)
     ASSERT_TRUE(again.parse(edtest::readBytes(tv::dataDir() + "/Loc.tvr")));
     ASSERT_EQ(again.countries().size(), 1u);
     EXPECT_EQ(again.countries()[0].index, 80);
-    EXPECT_EQ(again.text({0, 0}), "Lyon, " + QString::fromLatin1(func32_Get_CountrName(80)));
+    EXPECT_EQ(again.text({0, 0}), "Lyon, " + tv::fromWire(func32_Get_CountrName(80)));
     EXPECT_FALSE(QFile::exists(store.praPath())); // nothing committed yet
 }
 
@@ -255,9 +256,9 @@ TEST_F(Store, ReloadReadsWhatWasCommitted)
 
 TEST_F(Store, DamagedPraKeepsTheRecordsBeforeTheDamage)
 {
-    ASSERT_TRUE(
-        edtest::writeBytes(store.praPath(), "mira\r\n:2^Good^1^^0^^^^01/01/26^0^0#\r\nbroken text "
-                                            "here\r\n:2^Lost^1^^0^^^^01/01/26^0^0#\r\n"));
+    ASSERT_TRUE(edtest::writeBytes(store.praPath(),
+                                   "mira\r\n:2^Good^1^^0^^^^01/01/26^0^0#\r\nbroken text "
+                                   "here\r\n:2^Lost^1^^0^^^^01/01/26^0^0#\r\n"));
     ProductStore again;
     EXPECT_EQ(again.load("mira", 80, "Lyon").pra, PraRead::Error);
     ASSERT_EQ(again.list().count(), 1);

@@ -1,4 +1,5 @@
 #include "RequestLines.h"
+#include "tv/CodePage.h"
 
 namespace tv::editor
 {
@@ -13,7 +14,7 @@ bool fitsLine(const QString& text)
         return false;
     for (const QChar c : text) {
         if (c == u'^' || c == u'#' || c.unicode() < 0x20 || c.unicode() == 0x7f ||
-            c.unicode() > 0xff)
+            !tv::inCodePage(c.unicode()))
             return false;
     }
     return true;
@@ -44,9 +45,9 @@ std::variant<QByteArray, InvalidRequest> productSendBuffer(const ProductSendValu
         return InvalidRequest{message};
     const QByteArray line =
         "F:^" + QByteArray::number(v.number) + "^0^" + QByteArray::number(v.category) + '^' +
-        QByteArray::number(v.status) + '^' + v.nickname.toLatin1() + '^' + v.name.toLatin1() + '^' +
-        QByteArray::number(v.country) + '^' + v.city.toLatin1() + '^' + price.toLatin1() + '^' +
-        QByteArray::number(currency) + '^' + page.toLatin1() + "^\r\n";
+        QByteArray::number(v.status) + '^' + tv::toWire(v.nickname) + '^' + tv::toWire(v.name) +
+        '^' + QByteArray::number(v.country) + '^' + tv::toWire(v.city) + '^' + tv::toWire(price) +
+        '^' + QByteArray::number(currency) + '^' + tv::toWire(page) + "^\r\n";
     return inBuffer(line, kProductSendBuffer, message);
 }
 
@@ -57,7 +58,7 @@ std::variant<QByteArray, InvalidRequest> withdrawalBuffer(const WithdrawalValues
     if (v.number < 0 || v.category < 0 || v.category > 499 || !fitsLine(v.name))
         return InvalidRequest{message};
     const QByteArray line = "H:" + QByteArray::number(v.number) + '^' +
-                            QByteArray::number(v.category) + '^' + v.name.toLatin1() + "^ \r\n";
+                            QByteArray::number(v.category) + '^' + tv::toWire(v.name) + "^ \r\n";
     return inBuffer(line, kWithdrawalBuffer, message);
 }
 

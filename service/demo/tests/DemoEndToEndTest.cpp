@@ -11,6 +11,7 @@
 #include "QtPrinters.h"
 #include "ServiceHarness.h"
 #include "SimUser.h"
+#include "tv/CodePage.h"
 #include "tv/LoopbackAddress.h"
 
 #include <QDeadlineTimer>
@@ -127,8 +128,8 @@ TEST_F(DemoEndToEnd, NewcomerMeetsTheCrowdFetchesPageAndCardAndChats)
     ASSERT_TRUE(teaSet->hasPage());
     const QByteArray page =
         fetch(teaSet->ownerIp, 1360,
-              "GET /" + teaSet->page.toLatin1() + '^' + identity.nickname.toLatin1() + '^' +
-                  identity.number.toLatin1() + " HTTP/1.0\r\n\r\n",
+              "GET /" + tv::toWire(teaSet->page) + '^' + tv::toWire(identity.nickname) + '^' +
+                  tv::toWire(identity.number) + " HTTP/1.0\r\n\r\n",
               user->address());
     EXPECT_TRUE(page.contains("Hand-painted tea set")) << page.left(300).toStdString();
     EXPECT_TRUE(page.contains("<img src=\"handpaintedteaset.png\"")) << page.toStdString();
@@ -143,7 +144,7 @@ TEST_F(DemoEndToEnd, NewcomerMeetsTheCrowdFetchesPageAndCardAndChats)
     // Her ID card, as Tv_Id asks for it
     const QByteArray card =
         fetch(marla->ip, 1360,
-              "TVR," + identity.nickname.toLatin1() + '^' + identity.number.toLatin1() + "\r\n",
+              "TVR," + tv::toWire(identity.nickname) + '^' + tv::toWire(identity.number) + "\r\n",
               user->address());
     const IdCard id = parseIdFile(card);
     EXPECT_EQ(id[IdField::Nickname], QStringLiteral("Marla"));
@@ -154,7 +155,7 @@ TEST_F(DemoEndToEnd, NewcomerMeetsTheCrowdFetchesPageAndCardAndChats)
     // Her product list, as Tv_Product asks for it
     const QByteArray list =
         fetch(marla->ip, 1360,
-              "TVP," + identity.nickname.toLatin1() + '^' + identity.number.toLatin1() + "\r\n",
+              "TVP," + tv::toWire(identity.nickname) + '^' + tv::toWire(identity.number) + "\r\n",
               user->address());
     EXPECT_TRUE(list.contains("^Hand-painted tea set^") && list.contains("^Oak wall clock^"))
         << list.toStdString();

@@ -94,14 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DemoChat, TypedLineIsCharacterPairsEndedByCarriageReturn)
 {
     tv::chat::UnitReader reader;
-    reader.feed(typedLine(QStringLiteral("Ol\u00e1 \u20ac!")));
+    reader.feed(typedLine(QStringLiteral("Ol\u00e1 \u20ac! \u0141")));
     QByteArray chars;
     tv::chat::ChatUnit u;
     while (reader.next(&u)) {
         EXPECT_EQ(u.kind, tv::chat::ChatUnit::Character);
         chars += u.ch;
     }
-    EXPECT_EQ(chars, QByteArray("Ol\xe1 ?!\r"));
+    EXPECT_EQ(chars, QByteArray("Ol\xe1 \x80! ?\r")); // the code page holds the euro, not "\u0141"
 }
 
 TEST(DemoFiles, MemberPublishesCardListPagesAndPictures)

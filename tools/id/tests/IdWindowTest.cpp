@@ -2,6 +2,7 @@
 #include "ServiceHarness.h"
 #include "TestRoot.h"
 #include "WebServer.h"
+#include "tv/CodePage.h"
 #include "tv/FlatButton.h"
 #include "tv/Skin.h"
 #include "tv/TextFile.h"
@@ -90,7 +91,7 @@ struct Viewer {
     }
     QString book() const
     {
-        return QString::fromLatin1(tv::readFile(root.path("Data/Ad.tvr")).value_or(""));
+        return tv::fromWire(tv::readFile(root.path("Data/Ad.tvr")).value_or(""));
     }
 
     tvtest::TestRoot root;
@@ -328,7 +329,7 @@ TEST_P(IdViewerSites, ImportSiteHandsTheAddressToTheBrowser)
 {
     auto ftp = std::make_unique<ScriptedFtp>();
     ftp->success = true;
-    ftp->card = cardBytes("", GetParam().web.toLatin1());
+    ftp->card = cardBytes("", tv::toWire(GetParam().web));
     Viewer v("^1^", std::move(ftp));
     ASSERT_TRUE(v.run());
     v.window->runCommand(302);

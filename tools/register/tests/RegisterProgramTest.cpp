@@ -4,6 +4,7 @@
 #include "ServiceHarness.h"
 #include "SimUser.h"
 #include "TestRoot.h"
+#include "tv/CodePage.h"
 #include "tv/TextFile.h"
 #include "tv/Winbus.h"
 
@@ -74,7 +75,7 @@ TEST_F(RegisterProgram, NewUserRegistersAndOkStartsTheMainClient)
     const QByteArray card = tv::readFile(user->path("Www/Id.tvr")).value_or("");
     EXPECT_EQ(card, ":Ann-Lee\r\n:\r\n:\r\n:ann@example.org\r\n:\r\n:\r\n:\r\n:\r\n:\r\n:\r\n"
                     ":Haifa\r\n:\r\n:\r\n:Israel\r\n:" +
-                        id.number.toLatin1() + "\r\n<Info>");
+                        tv::toWire(id.number) + "\r\n<Info>");
 }
 
 TEST_F(RegisterProgram, CancelEndsWithoutAnIdentity)

@@ -6,6 +6,7 @@
 #include "RegisterWindow.h"
 #include "ServiceHarness.h"
 #include "TestRoot.h"
+#include "tv/CodePage.h"
 #include "tv/Skin.h"
 #include "tv/TextFile.h"
 
@@ -222,7 +223,7 @@ TEST_F(WithService, NewUserGetsANumberAndTheServiceKnowsTheSanitisedNickname)
     EXPECT_EQ(result.email, "dan@example.org");
     // the account answers to its password with the values the service stored
     const auto back = service->exchange(service->ports().registrationPort,
-                                        ">" + id->number.toLatin1() + "^secret^" + '\0');
+                                        ">" + tv::toWire(id->number) + "^secret^" + '\0');
     EXPECT_EQ(back.value_or(""), "^Dan-Smith-^12^Haifa^");
 }
 
