@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
@@ -28,6 +29,18 @@ namespace tv::editor
 namespace
 {
 const QString kEditorTitle = QString::fromLatin1(text::kEditorTitle);
+} // namespace
+
+QString cannotWriteText(const QString& path)
+{
+    return QStringLiteral("Cannot write to \"%1\"!\nPlease check and remove write protection "
+                          "from this file.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+EditorWindow::~EditorWindow()
+{
+    store_.onSaveFailed({});
 }
 
 EditorWindow::EditorWindow(ProductStore& store, EditorContext context, const Skin& skin,
@@ -70,6 +83,21 @@ EditorWindow::EditorWindow(ProductStore& store, EditorContext context, const Ski
     statusBar()->setSizeGripEnabled(true);
     refreshStatus();
 
+    // Pra.tvr is written at every change; when it cannot be, the user hears of it and the
+    // list stays as the window shows it (it is written again at the next change and at
+    // close). The message waits for the event loop: the failure may arise inside a click.
+    store_.onSaveFailed([this](const QString& path) {
+        if (saveFailureShown_)
+            return;
+        saveFailureShown_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, path] {
+                MessageBox::show(this, cannotWriteText(path), QStringLiteral("Error!"));
+                saveFailureShown_ = false;
+            },
+            Qt::QueuedConnection);
+    });
     connect(list_, &ProductListView::toggleRequested, this, &EditorWindow::toggleAdvertised);
     connect(list_, &ProductListView::activatedRecord, this, [this](int) { runCommand(40002); });
     connect(list_, &ProductListView::contextMenuAt, this, &EditorWindow::showPopup);
@@ -276,9 +304,7 @@ void EditorWindow::deleteSelected()
     for (int r : records)
         lastRow = std::max(lastRow, list_->indexOfTopLevelItem(list_->itemOf(r)));
     lastRow -= int(records.size()) - 1;
-    std::sort(records.begin(), records.end(), std::greater<int>());
-    for (int r : records)
-        store_.remove(r);
+    store_.remove(records);
     list_->fill();
     const int rows = list_->topLevelItemCount();
     if (rows > 0) {
@@ -351,7 +377,11 @@ void EditorWindow::closeEvent(QCloseEvent* event)
             return;
         }
     }
-    store_.saveIfDirty();
+    if (!store_.saveIfDirty()) {
+        // Closing now would lose the changes: the editor stays while the folder is fixed.
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 

@@ -28,6 +28,9 @@ class SplitPane;
 
 inline const char* kWindowClass = "QLDXProductEditor";
 
+// "Cannot write to \"%s\"!\nPlease check and remove write protection from this file."
+QString cannotWriteText(const QString& path);
+
 // What the window needs from the synchronisation. plan: the number of steps to run (0 for
 // nothing to do), nullopt when planning failed. run: shows the synchronisation dialog until
 // the user closes it. Without hooks there is never anything to synchronise.
@@ -47,6 +50,7 @@ class EditorWindow : public QMainWindow
 public:
     EditorWindow(ProductStore& store, EditorContext context, const Skin& skin,
                  QWidget* parent = nullptr);
+    ~EditorWindow() override;
 
     // After loading: reports a damaged Pra.tvr, fills the list sorted by name and previews
     // the first row (or MyPage.htm).
@@ -98,6 +102,7 @@ private:
     QLabel* status_ = nullptr;
     QString previewed_;
     bool sheetOpen_ = false;
+    bool saveFailureShown_ = false;
 };
 
 } // namespace tv::editor

@@ -80,13 +80,6 @@ bool copyKeepingTime(const QString& from, const QString& to)
     return true;
 }
 
-QString cannotWrite(const QString& path)
-{
-    return QStringLiteral("Cannot write to \"%1\"!\nPlease check and remove write protection "
-                          "from this file.")
-        .arg(QDir::toNativeSeparators(path));
-}
-
 } // namespace
 
 ProductSheet::PickHook& ProductSheet::pickHook()
@@ -431,7 +424,7 @@ bool ProductSheet::writeTemp()
     const QString next = temp_ + QStringLiteral(".new");
     if (!writeProductPage(next, f) || (QFile::remove(temp_), !QFile::rename(next, temp_))) {
         QFile::remove(next);
-        MessageBox::show(this, cannotWrite(temp_), QStringLiteral("Error!"));
+        MessageBox::show(this, cannotWriteText(temp_), QStringLiteral("Error!"));
         return false;
     }
     owner_.previewFile(temp_);
@@ -697,7 +690,7 @@ bool ProductSheet::save()
         return false;
     const QString target = owner_.store().wwwDir() + u'/' + pageName_;
     if (!copyKeepingTime(temp_, target)) {
-        MessageBox::show(this, cannotWrite(target), QStringLiteral("Error!"));
+        MessageBox::show(this, cannotWriteText(target), QStringLiteral("Error!"));
         return false;
     }
     rec_.page = pageName_;

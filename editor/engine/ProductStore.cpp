@@ -4,6 +4,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <functional>
+
 namespace tv::editor
 {
 
@@ -119,8 +122,7 @@ std::optional<Problem> ProductStore::commit(ProductRecord record, int index, int
     }
     if (stored)
         *stored = index;
-    list_.setDirty();
-    savePra();
+    listChanged();
     return std::nullopt;
 }
 
@@ -159,7 +161,7 @@ ToggleResult ProductStore::toggleAdvertised(int index, const Asker& ask)
     if (r.advertised()) {
         r.flags &= ~(flag::Advertised | flag::PublishBits);
         list_.replace(index, r);
-        list_.setDirty();
+        listChanged();
         return ToggleResult::Unadvertised;
     }
     if (list_.advertisedCount() >= limit::MaxAdvertised)
@@ -169,14 +171,26 @@ ToggleResult ProductStore::toggleAdvertised(int index, const Asker& ask)
         return ToggleResult::Refused;
     r.flags |= flag::Advertised;
     list_.replace(index, r);
-    list_.setDirty();
+    listChanged();
     return ToggleResult::Advertised;
 }
 
-void ProductStore::remove(int index)
+void ProductStore::remove(QList<int> indexes)
 {
-    list_.remove(index);
+    std::sort(indexes.begin(), indexes.end(), std::greater<int>());
+    int last = -1;
+    for (int i : indexes) {
+        if (i != last && i >= 0 && i < list_.count())
+            list_.remove(i);
+        last = i;
+    }
+    listChanged();
+}
+
+bool ProductStore::listChanged()
+{
     list_.setDirty();
+    return savePra();
 }
 
 bool ProductStore::saveIfDirty()
@@ -186,7 +200,11 @@ bool ProductStore::saveIfDirty()
 
 bool ProductStore::savePra()
 {
-    return list_.savePra(praPath(), nickname_);
+    if (list_.savePra(praPath(), nickname_))
+        return true;
+    if (saveFailed_)
+        saveFailed_(praPath());
+    return false;
 }
 
 bool ProductStore::saveLocations() const
@@ -198,7 +216,9 @@ bool ProductStore::removeCountry(int key)
 {
     if (!locations_.removeCountry(key))
         return false;
-    list_.relocate([key](Location l) { return l.countryKey == key; }, locations_.defaultLocation());
+    if (list_.relocate([key](Location l) { return l.countryKey == key; },
+                       locations_.defaultLocation()))
+        listChanged();
     return true;
 }
 
@@ -206,7 +226,8 @@ bool ProductStore::removeCity(Location city)
 {
     if (!locations_.removeCity(city))
         return false;
-    list_.relocate([city](Location l) { return l == city; }, locations_.defaultLocation());
+    if (list_.relocate([city](Location l) { return l == city; }, locations_.defaultLocation()))
+        listChanged();
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "ProductList.h"
 #include "PublishedLog.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -79,10 +80,21 @@ public:
     // user refused. Page and picture of a missing file are cleared from the record.
     bool publicationCheck(ProductRecord& record, const Asker& ask) const;
 
-    void remove(int index);
+    // Removes the records (store indexes, any order) and rewrites Pra.tvr once.
+    void remove(QList<int> indexes);
+    // The list changed (a commit, a toggle, a delete, a synchronisation's flags): Pra.tvr
+    // is rewritten at once, whole, through a new file and a rename, so that a crash loses
+    // at most the change under way. False when it could not be written (then the list
+    // stays dirty and the save-failure callback has been told).
+    bool listChanged();
     // Writes Pra.tvr when the list differs from it.
     bool saveIfDirty();
     bool savePra();
+    // Told the path of Pra.tvr whenever writing it fails (read-only folder, full disk).
+    void onSaveFailed(std::function<void(const QString& path)> callback)
+    {
+        saveFailed_ = std::move(callback);
+    }
     bool saveLocations() const;
 
     // Whether a file of Www is the one the service holds.
@@ -102,6 +114,7 @@ private:
     Locations locations_;
     PublishedLog published_;
     FilesLog files_;
+    std::function<void(const QString&)> saveFailed_;
 };
 
 } // namespace tv::editor

@@ -110,7 +110,10 @@ TEST_F(Window, DeletingTheLastRowSelectsTheOneBeforeAndDeletingAllShowsTheHomePa
     EXPECT_TRUE(window->previewedFile().endsWith("/MyPage.htm"));
     EXPECT_TRUE(QFile::exists(www("MyPage.htm")));
     EXPECT_EQ(window->statusText(), QStringLiteral(" 0 of 0 item(s) advertised"));
-    EXPECT_TRUE(store->list().dirty());
+    EXPECT_FALSE(store->list().dirty()) << "Pra.tvr is written at each delete";
+    QFile pra(store->praPath());
+    ASSERT_TRUE(pra.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pra.readAll(), "mira\r\n");
 }
 
 TEST_F(Window, TheTwentyFirstCheckBoxIsRefusedAndStaysClear)
@@ -205,6 +208,31 @@ TEST_F(Window, ACommandThatOpensASheetReturnsToItsSenderFirst)
     returned = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 5000));
     EXPECT_FALSE(openedInside) << "the sheet ran inside the command's caller";
+}
+
+TEST_F(Window, AListThatCannotBeWrittenIsReportedAndKeptOpen)
+{
+    add("Lamp", {}, 166, true);
+    open();
+    // A folder where Pra.tvr should be: the write fails even for a user who may write
+    // anywhere (tests may run as root).
+    ASSERT_TRUE(QFile::remove(store->praPath()));
+    ASSERT_TRUE(QDir().mkdir(store->praPath()));
+    window->list()->topLevelItem(0)->setCheckState(StateCol, Qt::Unchecked);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 3000));
+    EXPECT_EQ(shown[0].text, "Cannot write to \"" + QDir::toNativeSeparators(store->praPath()) +
+                                 "\"!\nPlease check and remove write protection from this file.");
+    EXPECT_EQ(shown[0].title, "Error!");
+    EXPECT_EQ(window->list()->topLevelItem(0)->checkState(StateCol), Qt::Unchecked);
+    EXPECT_EQ(window->statusText(), " 0 of 1 item(s) advertised");
+    // Closing would lose the change: the editor stays until the file can be written.
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(QDir().rmdir(store->praPath()));
+    EXPECT_TRUE(window->close());
+    QFile pra(store->praPath());
+    ASSERT_TRUE(pra.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pra.readAll().startsWith("mira\r\n:2^Lamp^"));
 }
 
 TEST_F(Window, DamagedListIsReportedAndWhatWasReadIsShown)

@@ -5,12 +5,16 @@
 #include "EditorTestFixture.h"
 #include "ProductListView.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QProcess>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
 
+#include <cstdio>
 #include <random>
 
 #if defined(__GLIBC__)
@@ -106,6 +110,89 @@ TEST_F(ListToggle, FiftyClickedCheckBoxesInVariedOrderLeaveTheEditorAliveAndTheB
     EXPECT_EQ(window->statusText(),
               QStringLiteral(" %1 of 20 item(s) advertised").arg(store->list().advertisedCount()));
     saveShot(*window, "editor-list-toggled.png");
+}
+
+// The editor killed right after its changes: a commit, a check box and a delete are each on
+// disk already. The editor here is this test program run again as a child process
+// (TV_EDITOR_CHILD set), which makes the changes, says so, and waits to be killed.
+TEST(EditorKilled, AfterItsChangesLosesNone)
+{
+    if (qEnvironmentVariableIsSet("TV_EDITOR_CHILD")) {
+        // The child: the parent's install root and identity come through the environment.
+        ProductStore store;
+        store.load("mira", 80, "Lyon");
+        ASSERT_EQ(store.list().count(), 2);
+        tv::editor::MessageBox::setTestHook(
+            [](const QString&, const QString&, int) { return tv::editor::box::IdYes; });
+        tv::Skin skin;
+        EditorWindow window(store, EditorContext{{"1234", "mira", "80", "Lyon"}, "x"}, skin);
+        window.resize(900, 600);
+        window.show();
+        window.start({});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        {
+            ProductSheet sheet(window, -1);
+            sheet.nameEdit()->setText("Kite");
+            sheet.confirm();
+        }
+        ProductListView* list = window.list();
+        list->fill();
+        const int lamp = store.list().find("Lamp", 1);
+        QTreeWidgetItem* item = list->itemOf(lamp);
+        ASSERT_TRUE(item);
+        const QRect row = list->visualItemRect(item);
+        const int box = list->style()->pixelMetric(QStyle::PM_IndicatorWidth);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          QPoint(row.left() + 2 + box / 2, row.center().y()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !store.list().at(lamp).advertised(); }, 5000));
+        list->clearSelection();
+        list->itemOf(store.list().find("Bike", 1))->setSelected(true);
+        window.deleteSelected();
+        ASSERT_EQ(store.list().count(), 2);
+        std::fputs("changed\n", stdout);
+        std::fflush(stdout);
+        QTest::qWait(60000); // killed long before
+        return;
+    }
+    tvtest::TestRoot root;
+    ASSERT_TRUE(tv::ensureInstallFolders());
+    ASSERT_TRUE(tv::IdentityStore().write({"1234", "mira", "80", "Lyon"}));
+    {
+        ProductStore store;
+        store.load("mira", 80, "Lyon");
+        for (const char* name : {"Lamp", "Bike"}) {
+            ProductRecord r = store.newProduct();
+            r.name = QString::fromLatin1(name);
+            ASSERT_FALSE(store.commit(r, -1));
+        }
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TV_EDITOR_CHILD", "1");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=EditorKilled.AfterItsChangesLosesNone"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray out;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            child.waitForReadyRead(50);
+            out += child.readAllStandardOutput();
+            return out.contains("changed\n") || child.state() == QProcess::NotRunning;
+        },
+        60000));
+    ASSERT_TRUE(out.contains("changed\n"))
+        << out.toStdString() << child.readAllStandardError().toStdString();
+    child.kill(); // SIGKILL: no close, no destructor runs
+    ASSERT_TRUE(child.waitForFinished(10000));
+
+    ProductStore after;
+    ASSERT_EQ(after.load("mira", 80, "Lyon").pra, PraRead::Ok);
+    EXPECT_GE(after.list().find("Kite", 1), 0) << "the commit was lost";
+    EXPECT_LT(after.list().find("Bike", 1), 0) << "the delete was lost";
+    const int lamp = after.list().find("Lamp", 1);
+    ASSERT_GE(lamp, 0);
+    EXPECT_FALSE(after.list().at(lamp).advertised()) << "the check box was lost";
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 #include <Tv_Countries.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace
 {
 
@@ -120,7 +123,7 @@ TEST_F(Store, TheTwentyFirstAdvertisedProductIsRefusedUntilOneIsWithdrawn)
     EXPECT_EQ(store.list().advertisedCount(), 19);
     EXPECT_EQ(store.toggleAdvertised(last, yes), ToggleResult::Advertised);
     EXPECT_EQ(store.list().advertisedCount(), 20);
-    EXPECT_TRUE(store.list().dirty());
+    EXPECT_FALSE(store.list().dirty()) << "Pra.tvr is written at each toggle";
     EXPECT_EQ(store.newProduct().flags, 2u);
 }
 
@@ -225,7 +228,7 @@ TEST_F(Store, DeletingACountryMovesItsProductsToTheDefaultLocation)
         // Advertised ones must be sent again with their new location.
         EXPECT_EQ(bool(r.flags & flag::RecordChanged), r.name == u"P0") << r.name.toStdString();
     }
-    EXPECT_TRUE(store.list().dirty());
+    EXPECT_FALSE(store.list().dirty()) << "Pra.tvr is written with the moved products";
 }
 
 TEST_F(Store, DeletingACityMovesOnlyItsProducts)
@@ -265,6 +268,96 @@ TEST_F(Store, DamagedPraKeepsTheRecordsBeforeTheDamage)
     EXPECT_EQ(again.list().at(0).name, QStringLiteral("Good"));
     // Nothing is written back on its own: the user's file stays for a look.
     EXPECT_FALSE(again.list().dirty());
+}
+
+// Every change of the list is on disk at once: a fresh store over the same folders (what a
+// restarted editor sees after a crash) reads the list the change left.
+struct ChangeRow {
+    const char* note;
+    std::function<void(ProductStore&)> change;
+    friend void PrintTo(const ChangeRow& row, std::ostream* os) { *os << row.note; }
+};
+
+class EveryChange : public Store, public ::testing::WithParamInterface<ChangeRow>
+{
+};
+
+TEST_P(EveryChange, IsInPraAtOnce)
+{
+    add(QStringLiteral("Lamp"), true);
+    add(QStringLiteral("Bike"), false);
+    add(QStringLiteral("Kite"), true);
+    GetParam().change(store);
+    EXPECT_FALSE(store.list().dirty());
+    ProductStore after;
+    ASSERT_EQ(after.load(QStringLiteral("mira"), 80, QStringLiteral("Lyon")).pra, PraRead::Ok);
+    // A load reverses the file's order: the records are compared as a set of lines.
+    const auto lines = [](const ProductStore& s) {
+        QList<QByteArray> out = s.list().serializePra("mira").split('\n');
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(lines(after), lines(store));
+}
+
+const Asker kYes = [](Question) { return true; };
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EveryChange,
+    ::testing::Values(ChangeRow{"un-advertising a product",
+                                [](ProductStore& s) {
+                                    s.toggleAdvertised(s.list().find("Lamp", 1), kYes);
+                                    ASSERT_FALSE(
+                                        s.list().at(s.list().find("Lamp", 1)).advertised());
+                                }},
+                      ChangeRow{"advertising a product",
+                                [](ProductStore& s) {
+                                    s.toggleAdvertised(s.list().find("Bike", 1), kYes);
+                                    ASSERT_TRUE(s.list().at(s.list().find("Bike", 1)).advertised());
+                                }},
+                      ChangeRow{"deleting two products",
+                                [](ProductStore& s) {
+                                    s.remove({s.list().find("Lamp", 1), s.list().find("Kite", 1)});
+                                    ASSERT_EQ(s.list().count(), 1);
+                                }},
+                      ChangeRow{"a synchronisation changing flags",
+                                [](ProductStore& s) {
+                                    auto& r = s.list().recordsForSync();
+                                    for (ProductRecord& p : r)
+                                        p.flags &= ~flag::PublishBits;
+                                    s.listChanged();
+                                }},
+                      ChangeRow{"moving products off a removed country",
+                                [](ProductStore& s) {
+                                    const auto key = s.addCountry(12);
+                                    ASSERT_TRUE(key);
+                                    ProductRecord r = s.list().at(0);
+                                    r.countryKey = *key;
+                                    r.cityId = 0;
+                                    ASSERT_FALSE(s.commit(r, 0));
+                                    ASSERT_TRUE(s.removeCountry(*key));
+                                    ASSERT_EQ(s.list().at(0).countryKey, 0);
+                                }}),
+    edtest::rowName<ChangeRow>);
+
+TEST_F(Store, APraThatCannotBeWrittenIsReportedAndTheListKept)
+{
+    add(QStringLiteral("Lamp"), true);
+    // A folder where the file should be: the write fails even for a user who may write
+    // anywhere (tests may run as root).
+    ASSERT_TRUE(QFile::remove(store.praPath()));
+    ASSERT_TRUE(QDir().mkdir(store.praPath()));
+    QStringList failed;
+    store.onSaveFailed([&](const QString& path) { failed << path; });
+    store.toggleAdvertised(0, yes);
+    EXPECT_EQ(failed, QStringList{store.praPath()});
+    EXPECT_TRUE(store.list().dirty()) << "the change is not written yet";
+    EXPECT_FALSE(store.list().at(0).advertised()) << "the list keeps the change";
+    EXPECT_FALSE(store.saveIfDirty());
+
+    ASSERT_TRUE(QDir().rmdir(store.praPath()));
+    EXPECT_TRUE(store.saveIfDirty());
+    EXPECT_TRUE(edtest::readBytes(store.praPath()).startsWith("mira\r\n:2^Lamp^"));
 }
 
 } // namespace

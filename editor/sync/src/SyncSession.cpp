@@ -109,7 +109,7 @@ void SyncSession::onWorkerEnded(Outcome outcome, const QString& errorText)
     clearSyncMarks(store_);
     store_.publishedLog().save(store_.publishedLogPath());
     store_.filesLog().save(store_.filesLogPath());
-    store_.list().setDirty(true);
+    store_.listChanged(); // the products' flags changed
     emit finished(outcome, errorText);
 }
 

@@ -49,7 +49,9 @@ TEST_F(SyncE2E, AFirstRunPublishesProductsAndFiles)
     EXPECT_EQ(PublishedLog::load(store.publishedLogPath()).records.size(), 2u);
     EXPECT_EQ(FilesLog::load(store.filesLogPath()).entries.size(), 2u);
     EXPECT_EQ(at("Bike").flags & flag::PublishBits, 0u);
-    EXPECT_TRUE(store.list().dirty());
+    // Pra.tvr has the cleared flags at once.
+    EXPECT_FALSE(store.list().dirty());
+    EXPECT_TRUE(readAll(store.praPath()).contains(":10^Bike^12^9.50^166^")) << "flags written";
 }
 
 TEST_F(SyncE2E, ASecondRunWithNothingChangedHasNothingToDo)
