@@ -53,6 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             require(tv::isPlainFileName(name));
             require(line.contains(name));
         }
+        if (const auto entry = tvftp::listedEntry(line)) {
+            require(!entry->name.isEmpty() && line.contains(entry->name));
+            (void)tvftp::suiteMessage(*entry);
+        }
     }
     return 0;
 }

@@ -19,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTreeWidget>
+#include <algorithm>
+#include <utility>
 
 namespace tv::messages
 {
@@ -31,6 +33,19 @@ constexpr int kFileRole = Qt::UserRole + 1;
 const QString kBusyText = QStringLiteral(
     "Please wait untill the message stops before sending a new one!\n\t   Press \"Retry\" when "
     "ready.");
+
+const QString kDeleteWaits =
+    QStringLiteral("Please wait until the message stops playing, then delete the messages.");
+
+// Ten characters of a date, each as wide as a digit (the widest of its characters), and the
+// cell's margins: "30/12/2026" fits whole.
+int dateColumnWidth(const QTreeWidget& list)
+{
+    const QFontMetrics m = list.fontMetrics();
+    const int margin =
+        2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+    return 10 * std::max(m.averageCharWidth(), m.horizontalAdvance(u'0')) + margin;
+}
 
 } // namespace
 
@@ -81,6 +96,13 @@ CenterWindow::CenterWindow(MessageCenter& center, AudioDevices& devices, const S
     list_->setPalette(lp);
     connect(list_->header(), &QHeaderView::sectionClicked, this,
             [this](int section) { sortBy(static_cast<SortColumn>(section)); });
+    // A click on an entry's check box only marks it for deletion: the box toggles on the
+    // button's release, before the click is reported.
+    connect(list_, &QTreeWidget::pressed, this, [this] { checkToggled_ = false; });
+    connect(list_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
+        if (column == 0)
+            checkToggled_ = true;
+    });
     connect(list_, &QTreeWidget::itemClicked, this, &CenterWindow::clicked);
 
     text_->setReadOnly(true);
@@ -114,7 +136,7 @@ CenterWindow::CenterWindow(MessageCenter& center, AudioDevices& devices, const S
     connect(slider_, &VolumeSlider::applied, this, &CenterWindow::applyVolume);
     connect(player_, &VoicePlayer::finished, this, &CenterWindow::playbackEnded);
     connect(&center_, &MessageCenter::progress, this, &QWidget::setWindowTitle);
-    connect(&center_, &MessageCenter::checkFinished, this, [this](bool ok, int) { checked(ok); });
+    connect(&center_, &MessageCenter::checkFinished, this, &CenterWindow::checked);
     animation_.setInterval(350);
     connect(&animation_, &QTimer::timeout, this, &CenterWindow::animate);
 
@@ -136,7 +158,7 @@ void CenterWindow::resizeEvent(QResizeEvent* event)
     const int bottom = h - 26;
     text_->setGeometry(0, bottom - 4 - 100, w, 100);
     list_->setGeometry(0, 0, w, bottom - 4 - 100 - 2);
-    const int dateWidth = list_->fontMetrics().averageCharWidth() * 10;
+    const int dateWidth = dateColumnWidth(*list_);
     list_->setColumnWidth(0, 65);
     list_->setColumnWidth(2, dateWidth);
     speaker_->setGeometry(4, bottom + 3, 24, 16);
@@ -216,15 +238,27 @@ void CenterWindow::check()
         check_->setDown(false);
 }
 
-void CenterWindow::checked(bool ftpOk)
+void CenterWindow::checked(bool ftpOk, int added, const QByteArrayList& leftOnHost)
 {
     check_->setDown(false);
+    const bool opening = !opened_;
+    opened_ = true;
     if (!ftpOk && !closing_)
         ask(Prompt::Icon::Error, Prompt::Buttons::Ok, QStringLiteral("Error"),
             QStringLiteral("FTP Get error"));
     setWindowTitle(kTitle);
     fill();
-    text_->setPlainText(kNoData);
+    // A check the user asked for says when it brought nothing.
+    text_->setPlainText(ftpOk && added == 0 && !opening ? kNothingNew : kNoData);
+    if (!leftOnHost.isEmpty() && !closing_) {
+        QStringList names;
+        for (const QByteArray& name : leftOnHost)
+            names << QStringLiteral("    ") + QString::fromLatin1(name);
+        ask(Prompt::Icon::Information, Prompt::Buttons::Ok, kTitle.trimmed(),
+            QStringLiteral("These files on the server are not Tovera messages and were left "
+                           "there:\n") +
+                names.join(u'\n'));
+    }
     emit checkDone();
     if (closing_)
         close();
@@ -232,7 +266,8 @@ void CenterWindow::checked(bool ftpOk)
 
 void CenterWindow::clicked(QTreeWidgetItem* item, int)
 {
-    if (!item)
+    const bool toggled = std::exchange(checkToggled_, false);
+    if (!item || toggled)
         return;
     const QByteArray fileName = item->data(0, kFileRole).toByteArray();
     if (!openEntry(fileName))
@@ -342,8 +377,13 @@ void CenterWindow::sendMessage(const QByteArray& fileName)
 
 void CenterWindow::deleteSelected()
 {
-    if (playing() || center_.checking())
+    if (center_.checking())
         return;
+    if (playing()) {
+        ask(Prompt::Icon::Information, Prompt::Buttons::Ok, QStringLiteral("Delete Messages"),
+            kDeleteWaits);
+        return;
+    }
     int marked = 0;
     for (int i = 0; i < list_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = list_->topLevelItem(i);

@@ -40,6 +40,7 @@ class CenterWindow : public QWidget
 public:
     static inline const QString kTitle = QStringLiteral("  My Messages Center");
     static inline const QString kNoData = QStringLiteral("No Data");
+    static inline const QString kNothingNew = QStringLiteral("No new messages");
 
     // What the popup's items start: a program and its command line.
     using Launcher = std::function<bool(const QString& program, const QString& commandLine)>;
@@ -83,7 +84,7 @@ protected:
 private:
     void fill();
     void decorate(QTreeWidgetItem* item, const MessageEntry& e) const;
-    void checked(bool ftpOk);
+    void checked(bool ftpOk, int added, const QByteArrayList& leftOnHost);
     void clicked(QTreeWidgetItem* item, int column);
     void playbackEnded();
     void animate();
@@ -99,6 +100,9 @@ private:
     VoicePlayer* player_;
     bool firstPlay_ = true;
     bool closing_ = false;
+    bool opened_ = false; // the check made when the window opens has ended
+    // A click's release toggled a check box: that click only marks for deletion.
+    bool checkToggled_ = false;
     std::uint32_t volume_ = kFirstPlayVolume;
     SavedVolume savedVolume_;
     SortState sortState_;

@@ -27,6 +27,11 @@ QString MessageCenter::collectedPath() const
     return dir_ + QStringLiteral("/Message.tvm");
 }
 
+QString MessageCenter::leftPath() const
+{
+    return dir_ + QStringLiteral("/Left.tvm");
+}
+
 QString MessageCenter::filePath(const QByteArray& fileName) const
 {
     if (!isPlainFileName(fileName))
@@ -67,8 +72,34 @@ bool MessageCenter::startCheck()
     });
 }
 
+QByteArrayList MessageCenter::takeLeftOnHost()
+{
+    if (!QFile::exists(collectedPath()))
+        return {};
+    const QByteArrayList left = MessageList::leftOnHost(collectedPath());
+    QByteArrayList told;
+    if (const auto lines = tv::readLines(leftPath()))
+        for (const QByteArray& line : *lines)
+            if (line.startsWith('!'))
+                told << line.mid(1);
+    QByteArrayList news;
+    QByteArray text;
+    for (const QByteArray& name : left) {
+        if (!told.contains(name))
+            news << name;
+        text += '!' + name + '\n';
+    }
+    // Only what is still on the host is remembered: a name that comes back later is new.
+    if (left.isEmpty())
+        QFile::remove(leftPath());
+    else
+        tv::writeTextFile(leftPath(), text);
+    return news;
+}
+
 void MessageCenter::collected(int result)
 {
+    const QByteArrayList leftOnHost = takeLeftOnHost();
     int added = 0;
     if (firstCheck_) {
         firstCheck_ = false;
@@ -86,7 +117,7 @@ void MessageCenter::collected(int result)
             list_.load(filelistPath());
         }
     }
-    emit checkFinished(result != 0, added);
+    emit checkFinished(result != 0, added, leftOnHost);
 }
 
 std::optional<QString> MessageCenter::readText(const QByteArray& fileName) const

@@ -6,6 +6,8 @@
 // Files, all in the Message folder: "Filelist.tvm" (the list), "Message.tvm" (what the last
 // collection brought), the message files. What a collection brought is in "Filelist.tvm"
 // before "Message.tvm" is deleted, so a crash between the two never loses a message.
+// "Left.tvm" keeps the names of the files on the host that are not messages of the suite and
+// that the user has been told of (one "!" line each), so each is named once.
 
 #include "FtpJob.h"
 #include "MessageList.h"
@@ -34,6 +36,7 @@ public:
     QString messageDir() const { return dir_; }
     QString filelistPath() const;
     QString collectedPath() const;
+    QString leftPath() const;
 
     // Loads "Filelist.tvm" (after taking in a "Message.tvm" left by a collection that was
     // never read) without asking the host.
@@ -67,12 +70,14 @@ public:
 signals:
     void progress(const QString& text);
     // ftpOk false: the library reported a failure ("FTP Get error"). `added` counts the
-    // messages the collection brought (new or again new).
-    void checkFinished(bool ftpOk, int added);
+    // messages the collection brought (new or again new). `leftOnHost` names the files the
+    // collection left on the host as not messages of the suite that no check named before.
+    void checkFinished(bool ftpOk, int added, const QByteArrayList& leftOnHost);
 
 private:
     void collected(int result);
     void absorbLeftover();
+    QByteArrayList takeLeftOnHost();
 
     QString dir_;
     FtpAccount account_;

@@ -48,6 +48,25 @@ int MessageList::load(const QString& path, ListFile kind)
     return named;
 }
 
+QByteArrayList MessageList::leftOnHost(const QString& path)
+{
+    QByteArrayList names;
+    const auto lines = tv::readLines(path);
+    if (!lines || lines->isEmpty())
+        return names;
+    const QByteArray& head = lines->front();
+    if (!head.startsWith('y') && !head.startsWith('Y'))
+        return names;
+    for (qsizetype i = 1; i < lines->size(); ++i) {
+        const QByteArray& line = lines->at(i);
+        if (line.size() > kMaxLine || line.size() < 2 || line.front() != '!')
+            continue;
+        if (const QByteArray name = line.mid(1); !names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
 bool MessageList::write(const QString& path) const
 {
     QByteArray text;

@@ -41,6 +41,10 @@ public:
     // file gives 0.
     int load(const QString& path, ListFile kind = ListFile::Filelist);
 
+    // The "!" lines of a collected list (after its "Yes" line): files the collection left on
+    // the host because they cannot be messages of the suite, each once, in listing order.
+    static QByteArrayList leftOnHost(const QString& path);
+
     // Rewrites "Filelist.tvm" whole (never half a file): one line per message in list order.
     bool write(const QString& path) const;
 

@@ -10,6 +10,8 @@ Prompter messageBoxes()
     return [](QWidget* parent, const Prompt& p) {
         QMessageBox box(parent);
         box.setWindowTitle(p.title);
+        // Texts may carry names from the server: never taken as markup.
+        box.setTextFormat(Qt::PlainText);
         box.setText(p.text);
         switch (p.icon) {
         case Prompt::Icon::Error:

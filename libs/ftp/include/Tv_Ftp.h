@@ -77,10 +77,14 @@ TV_FTP_API int func32_SendOffLineMessageAs(TvProgress* window, const char* host,
 /* Collects every plain file of the own folder whose name contains `match1` (then `match2`)
  * into the Message folder, writes "Message.tvm" ("Yes", then ":" and the name per file
  * collected), then deletes each one received whole on the host and, when every file listed
- * arrived whole, sets the waiting flag to "0". A file that did not arrive whole (or is above
- * 1 MiB) stays on the host and does not replace a local file of the same name. 0 when the listing
- * failed or "Message.tvm" could not be written; 1 otherwise (also when the login or the folder
- * failed, then nothing is written). */
+ * arrived whole, sets the waiting flag to "0". A file that did not arrive whole stays on the
+ * host and does not replace a local file of the same name. A matching file that cannot be a
+ * message of the suite (a name of other characters than ASCII letters, digits, "-" and ".",
+ * longer than 98 characters, or larger than the largest voice or text message) is not
+ * fetched, stays on the host and does not keep the flag up: "Message.tvm" names it once on a
+ * line of "!" and the name (cut to 98 characters), which list readers skip. 0 when the
+ * listing failed or "Message.tvm" could not be written; 1 otherwise (also when the login or
+ * the folder failed, then nothing is written). */
 TV_FTP_API int func32_GetOffLineMessage(TvProgress* window, const char* host, const char* user,
                                         const char* password, const char* folder,
                                         const char* match1, const char* match2);

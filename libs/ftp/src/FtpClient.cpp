@@ -843,6 +843,7 @@ int ReadMass(TvProgress* w, TvSocket data, const char* localName, const char*, i
     Lock l(st.lock);
     WindowScope ws(w);
     st.lastWhole = false;
+    st.lastCut = false;
     const auto s = stream(data);
     if (!s)
         return 0;
@@ -872,6 +873,7 @@ int ReadMass(TvProgress* w, TvSocket data, const char* localName, const char*, i
         if (st.readCap > 0 && qint64(total) + n > st.readCap) {
             show(w, "File too large, transfer cut off");
             stored = false;
+            st.lastCut = true;
             break;
         }
         if (writing && file.write(block, n) != n)

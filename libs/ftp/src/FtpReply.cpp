@@ -89,4 +89,62 @@ QByteArray listedFile(QByteArray line)
     return tv::isPlainFileName(name) ? name : QByteArray();
 }
 
+std::optional<ListedEntry> listedEntry(QByteArray line)
+{
+    if (!line.startsWith('-') && !line.startsWith('f'))
+        return std::nullopt;
+    while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
+        line.chop(1);
+    // The first eight fields, each ended by a run of blanks; the name is the rest.
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    qsizetype at = 0;
+    QByteArray fields[8];
+    bool unixStyle = true;
+    for (QByteArray& f : fields) {
+        const qsizetype from = at;
+        while (at < line.size() && !blank(line[at]))
+            ++at;
+        f = line.mid(from, at - from);
+        if (f.isEmpty() || at >= line.size()) {
+            unixStyle = false;
+            break;
+        }
+        while (at < line.size() && blank(line[at]))
+            ++at;
+    }
+    bool sized = false;
+    const qint64 size = unixStyle ? fields[4].toLongLong(&sized) : -1;
+    if (unixStyle && sized && size >= 0 && fields[5].size() == 3 && at < line.size()) {
+        QByteArray name = line.mid(at);
+        while (!name.isEmpty() && blank(name.back()))
+            name.chop(1);
+        if (name.isEmpty())
+            return std::nullopt;
+        return ListedEntry{name, size};
+    }
+    QByteArray name(lastWord(line.data()));
+    if (name.isEmpty())
+        return std::nullopt;
+    return ListedEntry{name, -1};
+}
+
+qint64 messageSizeLimit(QByteArrayView name)
+{
+    return !name.isEmpty() && name.back() == 'v' ? kMaxVoiceMessage : kMaxTextMessage;
+}
+
+bool suiteMessage(const ListedEntry& entry)
+{
+    const QByteArray& name = entry.name;
+    if (name.isEmpty() || name.size() > kMaxMessageName || !tv::isPlainFileName(name))
+        return false;
+    for (const char c : name) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (!ok)
+            return false;
+    }
+    return entry.size <= messageSizeLimit(name);
+}
+
 } // namespace tvftp

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <optional>
 
 namespace tvftp
 {
@@ -43,5 +44,31 @@ char* lastWord(char* line);
 // The file a listing line offers for collecting: the last word of a line for a plain file
 // ("-" or "f" first), when it is a plain name; empty otherwise.
 QByteArray listedFile(QByteArray line);
+
+// One plain file of a listing line: its whole name (blanks included) and its size in bytes.
+struct ListedEntry {
+    QByteArray name;
+    qint64 size = -1; // -1 when the line does not say
+};
+
+// A line for a plain file ("-" or "f" first). A unix-style line ("-rw-r--r-- 1 owner group
+// 9520 Dec 30 22:00 the name") gives the name after the date, blanks included, and the size;
+// any other form gives its last word and no size. nullopt for other lines and empty names.
+std::optional<ListedEntry> listedEntry(QByteArray line);
+
+// The largest message files the suite makes: a voice message of 136 codec blocks of 70 bytes,
+// a text of 256 characters written in text mode (each may be a line end of two bytes).
+inline constexpr qint64 kMaxVoiceMessage = 136 * 70;
+inline constexpr qint64 kMaxTextMessage = 2 * 256;
+// A kept list line holds a status character and at most this much of a name.
+inline constexpr qsizetype kMaxMessageName = 98;
+
+// The most bytes a message file of this name may hold: voice when its last character is "v".
+qint64 messageSizeLimit(QByteArrayView name);
+
+// Whether a listed file could be a message the suite made: a name of ASCII letters, digits,
+// "-" and "." only (nicknames are stored so), short enough for the kept list, and no larger
+// than the largest message of its kind. Anything else is left on the host.
+bool suiteMessage(const ListedEntry& entry);
 
 } // namespace tvftp

@@ -51,6 +51,8 @@ struct State {
     // The most bytes ReadMass stores into one file; 0 for no limit. A transfer that goes past
     // it is cut off and not whole.
     qint64 readCap = 0;
+    // Whether the last ReadMass stopped at that limit.
+    bool lastCut = false;
 
     TvProgress* window = nullptr; // the progress sink of the call under way
 };

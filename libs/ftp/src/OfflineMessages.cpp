@@ -33,6 +33,12 @@ constexpr qsizetype kListingLine = 180;
 // text 256 characters); a bigger one is not taken, so no host can fill the disk.
 constexpr qint64 kMaxStoreFile = 1024 * 1024;
 
+// A name as a "!" line shows it: cut to what a list line holds.
+QByteArray shownName(const QByteArray& name)
+{
+    return name.size() <= kMaxMessageName ? name : name.left(kMaxMessageName - 3) + "...";
+}
+
 QByteArray field(const char* text)
 {
     return QByteArray(text ? text : "").left(kCredential);
@@ -193,24 +199,37 @@ int func32_GetOffLineMessage(TvProgress* w, const char* host, const char* user,
     if (lines) {
         const QByteArray matches[2] = {QByteArray(match1 ? match1 : ""),
                                        QByteArray(match2 ? match2 : "")};
-        QSet<QByteArray> taken;
+        QSet<QByteArray> taken, left;
+        // A file that is not a message of the suite stays on the host and does not keep the
+        // flag up: it is named on a "!" line (readers of the list skip such lines), once.
+        const auto leave = [&](const QByteArray& name) {
+            if (left.contains(name))
+                return;
+            left.insert(name);
+            list.write(tv::toCrLf("!" + shownName(name) + "\n"));
+        };
         for (const QByteArray& line : *lines) {
-            if (!line.startsWith('-') && !line.startsWith('f'))
+            const auto entry = listedEntry(line);
+            if (!entry)
                 continue;
-            // A name that would land outside the Message folder is left on the host.
-            const QByteArray name = listedFile(line);
-            if (name.isEmpty()) {
-                show(w, "Skipped a listing name");
-                continue;
-            }
+            const QByteArray& name = entry->name;
             for (const QByteArray& match : matches) {
                 if (!name.contains(match))
                     continue;
+                if (!suiteMessage(*entry)) {
+                    show(w, "Left a file that is not a message");
+                    leave(name);
+                    continue;
+                }
                 // A name holding both match texts is fetched once and listed twice.
-                if (!taken.contains(name)) {
+                if (!taken.contains(name) && !left.contains(name)) {
+                    ReadCap fileCap(messageSizeLimit(name));
+                    st.lastCut = false;
                     if (collectFile(w, name)) {
                         taken.insert(name);
                         received.append(name);
+                    } else if (st.lastCut) {
+                        leave(name); // bigger than its listing said
                     } else {
                         everythingTaken = false;
                     }

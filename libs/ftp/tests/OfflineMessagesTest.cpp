@@ -152,6 +152,35 @@ TEST_F(OfflineMessagesTest, ACheckSaysOneUntilACollectionTakesTheMessages)
     EXPECT_FALSE(QFile::exists(local("Me.tvm")));
 }
 
+TEST_F(OfflineMessagesTest, FilesThatAreNotMessagesStayOnTheHostNamedAndTheFlagGoesDown)
+{
+    ASSERT_TRUE(QDir(host.home()).mkdir(QStringLiteral("54")));
+    ASSERT_TRUE(writeAll(remote("54/Me.tvm"), "1"));
+    ASSERT_TRUE(writeAll(remote("54/Huge-1-2-2024-9.tvv"), QByteArray(3 * 1024 * 1024, 'x')));
+    ASSERT_TRUE(writeAll(remote("54/Bob Smith-1-2-2024-9.tvt"), "hi"));
+    ASSERT_TRUE(writeAll(remote("54/Ann-3-4-2024-17.tvv"), kVoice));
+    ASSERT_TRUE(writeAll(remote("54/Ann-3-4-2024-17.tvt"), "See you"));
+
+    ASSERT_EQ(collect("54"), 1);
+    EXPECT_EQ(readAll(local("Ann-3-4-2024-17.tvv")), kVoice);
+    EXPECT_EQ(readAll(local("Ann-3-4-2024-17.tvt")), "See you");
+    EXPECT_FALSE(QFile::exists(local("Huge-1-2-2024-9.tvv")));
+    EXPECT_FALSE(QFile::exists(local("Bob Smith-1-2-2024-9.tvt")));
+    EXPECT_FALSE(log.has("RETR Huge-1-2-2024-9.tvv")) << "its size was listed: never fetched";
+    QByteArrayList lines = messageList();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.takeFirst(), "Yes\r");
+    EXPECT_EQ(lines.takeLast(), "");
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (QByteArrayList{"!Bob Smith-1-2-2024-9.tvt\r", "!Huge-1-2-2024-9.tvv\r",
+                                     ":Ann-3-4-2024-17.tvt\r", ":Ann-3-4-2024-17.tvv\r"}));
+    QStringList kept = QDir(remote("54")).entryList(QDir::Files);
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList{"Bob Smith-1-2-2024-9.tvt", "Huge-1-2-2024-9.tvv", "Me.tvm"}));
+    EXPECT_EQ(readAll(remote("54/Me.tvm")), "0");
+    EXPECT_EQ(check("54"), 0);
+}
+
 TEST_F(OfflineMessagesTest, CollectingAnEmptyFolderWritesOnlyYesAndLowersTheFlag)
 {
     ASSERT_TRUE(QDir(host.home()).mkdir(QStringLiteral("51")));

@@ -12,6 +12,7 @@
 #include "tv/Skin.h"
 #include "tv/TextFile.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -274,9 +277,15 @@ TEST_F(CenterTest, ListsTheKeptMessagesWithTheirPicturesAndDates)
         option.rect = w->list()->visualRect(index);
         return MessageListDelegate::cut(option, index);
     };
-    EXPECT_TRUE(cut(1, 2)) << "20/12/2024 in ten average characters";
+    // At the window's own size every date fits whole, "20/12/2024" too.
+    EXPECT_FALSE(cut(1, 2)) << "20/12/2024 in ten characters";
     EXPECT_FALSE(cut(0, 2));
     EXPECT_FALSE(cut(0, 1));
+    const int dateWidth = w->list()->columnWidth(2);
+    EXPECT_GE(dateWidth, w->list()->fontMetrics().horizontalAdvance(QStringLiteral("30/12/2026")));
+    w->list()->setColumnWidth(2, dateWidth / 2);
+    EXPECT_TRUE(cut(1, 2)) << "a date cut by a narrower column is offered whole";
+    w->list()->setColumnWidth(2, dateWidth);
     EXPECT_EQ(w->list()->headerItem()->text(0), "     Type");
     EXPECT_EQ(w->list()->columnWidth(0), 65);
     expectFinishedLayout(*w, QStringLiteral("messages-center.png"));
@@ -303,6 +312,14 @@ TEST_F(CenterTest, AVoiceMessagePlaysAndAReplyWaitsForItsEnd)
     EXPECT_EQ(w->windowTitle(), " Playing...");
     EXPECT_TRUE(w->textField()->toPlainText().startsWith("Playing ."));
     EXPECT_FALSE(w->openEntry("Cy-20-12-2024-66.tvv")) << "nothing opens while one plays";
+    // Deleting waits for the end, and says so.
+    w->list()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    w->deleteSelected();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].title, "Delete Messages");
+    EXPECT_TRUE(prompts.shown[0].text.startsWith("Please wait until the message stops"));
+    EXPECT_TRUE(QFile::exists(local("Cy-20-12-2024-66.tvv")));
+    prompts.shown.clear();
     // A reply asked for while it plays: the user cancels, nothing starts.
     w->sendMessage("Cy-20-12-2024-66.tvv");
     ASSERT_EQ(prompts.shown.size(), 1u);
@@ -348,6 +365,114 @@ TEST_F(CenterTest, DeletingAsksFirstAndRemovesOnlyTheCheckedMessages)
     EXPECT_TRUE(QFile::exists(local("Bo-1-1-2024-5.tvt")));
     EXPECT_EQ(column(1), (QStringList{"Bo", "Mary-Ann"}));
     EXPECT_EQ(readAll(local("Filelist.tvm")), ";Bo-1-1-2024-5.tvt\r\n:Mary-Ann-9-1-2025-7.tvt\r\n");
+}
+
+TEST_F(CenterTest, TickingCheckBoxesOnlyMarksForDeletionAndAClickOnTheNameOpens)
+{
+    const QByteArrayList voices = {"Cy-20-12-2024-66.tvv", "Di-21-12-2024-67.tvv",
+                                   "Ed-22-12-2024-68.tvv"};
+    QByteArray list;
+    for (const QByteArray& v : voices) {
+        ASSERT_TRUE(writeAll(local(v), voiceBytes(3)));
+        list += ':' + v + '\n';
+    }
+    ASSERT_TRUE(tv::writeTextFile(local("Filelist.tvm"), list));
+    open();
+    QTreeWidget* tree = w->list();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.data()));
+    // Where the style draws an entry's check box, and the middle of its name.
+    const auto checkBoxAt = [&](int row) {
+        struct Options : QStyledItemDelegate {
+            using QStyledItemDelegate::initStyleOption;
+        } options;
+        const QModelIndex index = tree->model()->index(row, 0);
+        QStyleOptionViewItem option;
+        option.initFrom(tree->viewport());
+        option.rect = tree->visualRect(index);
+        option.decorationSize = tree->iconSize();
+        options.initStyleOption(&option, index);
+        return tree->style()
+            ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree)
+            .center();
+    };
+    // Every popup that opens is counted and closed, so a click that opens one cannot hang.
+    int popups = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            ++popups;
+            popup->close();
+        }
+    });
+    closer.start(20);
+    for (int row = 0; row < 3; ++row) {
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, checkBoxAt(row));
+        ASSERT_EQ(tree->topLevelItem(row)->checkState(0), Qt::Checked) << "row " << row;
+    }
+    QTest::qWait(50);
+    EXPECT_FALSE(w->playing());
+    EXPECT_EQ(w->windowTitle(), "  My Messages Center");
+    EXPECT_EQ(w->textField()->toPlainText(), "No Data");
+    for (const MessageEntry& e : center->list().entries())
+        EXPECT_TRUE(e.isNew()) << e.fileName.constData();
+    EXPECT_EQ(readAll(local("Filelist.tvm")), tv::toCrLf(list));
+    EXPECT_EQ(popups, 0) << "no popup for a check box";
+    EXPECT_TRUE(launched.isEmpty());
+    EXPECT_TRUE(prompts.shown.empty());
+
+    // A click on the name opens the entry: it plays, is read, and the popup opens.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualRect(tree->model()->index(1, 1)).center());
+    EXPECT_EQ(popups, 1);
+    EXPECT_TRUE(w->playing());
+    EXPECT_FALSE(center->list().find(voices[1])->isNew());
+    QSignalSpy ended(w.data(), &CenterWindow::playbackDone);
+    ASSERT_TRUE(ended.wait(kWait));
+
+    prompts.answers = {Answer::Yes};
+    QTest::mouseClick(w->deleteBox(), Qt::LeftButton);
+    EXPECT_EQ(prompts.texts(),
+              QStringList{"Are you sure you want to delete the selected messages?"});
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    for (const QByteArray& v : voices)
+        EXPECT_FALSE(QFile::exists(local(v))) << v.constData();
+    EXPECT_EQ(readAll(local("Filelist.tvm")), "");
+}
+
+TEST_F(CenterTest, FilesThatAreNotMessagesAreNamedOnceAndACheckWithNothingNewSaysSo)
+{
+    ASSERT_TRUE(QDir(host.path("")).mkpath("52"));
+    ASSERT_TRUE(writeAll(host.path("52/Me.tvm"), "1"));
+    ASSERT_TRUE(writeAll(host.path("52/Huge-1-2-2024-9.tvv"), QByteArray(3 * 1024 * 1024, 'x')));
+    ASSERT_TRUE(writeAll(host.path("52/Bob Smith-1-2-2024-9.tvt"), "hi"));
+    ASSERT_TRUE(writeAll(host.path("52/Zed-2-3-2025-8.tvt"), "waiting"));
+    ASSERT_TRUE(writeAll(host.path("52/Zed-2-3-2025-8.tvv"), voiceBytes(2)));
+    open("52");
+    QSignalSpy done(w.data(), &CenterWindow::checkDone);
+    w->check(); // as when the window opens
+    ASSERT_TRUE(done.wait(kWait));
+    QStringList names = column(1);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Zed", "Zed"}));
+    EXPECT_EQ(readAll(local("Zed-2-3-2025-8.tvt")), "waiting");
+    EXPECT_EQ(readAll(host.path("52/Me.tvm")), "0");
+    EXPECT_TRUE(QFile::exists(host.path("52/Huge-1-2-2024-9.tvv")));
+    EXPECT_TRUE(QFile::exists(host.path("52/Bob Smith-1-2-2024-9.tvt")));
+    EXPECT_FALSE(QFile::exists(local("Huge-1-2-2024-9.tvv")));
+    EXPECT_EQ(w->textField()->toPlainText(), "No Data");
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].icon, Prompt::Icon::Information);
+    EXPECT_TRUE(prompts.shown[0].text.contains("    Huge-1-2-2024-9.tvv"));
+    EXPECT_TRUE(prompts.shown[0].text.contains("    Bob Smith-1-2-2024-9.tvt"));
+    EXPECT_FALSE(prompts.shown[0].text.contains("Zed"));
+
+    // The next "Check": nothing new, and the files already named are not named again.
+    w->check();
+    ASSERT_TRUE(done.wait(kWait));
+    EXPECT_EQ(w->textField()->toPlainText(), "No new messages");
+    EXPECT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(column(1).size(), 2);
+    EXPECT_EQ(readAll(host.path("52/Me.tvm")), "0");
 }
 
 TEST_F(CenterTest, HeaderClicksSortAndKeepTheCheckBoxes)
