@@ -253,7 +253,7 @@ void CenterWindow::checked(bool ftpOk, int added, const QByteArrayList& leftOnHo
     if (!leftOnHost.isEmpty() && !closing_) {
         QStringList names;
         for (const QByteArray& name : leftOnHost)
-            names << QStringLiteral("    ") + QString::fromLatin1(name);
+            names << QStringLiteral("    ") + tv::fromWire(name);
         ask(Prompt::Icon::Information, Prompt::Buttons::Ok, kTitle.trimmed(),
             QStringLiteral("These files on the server are not Tovera messages and were left "
                            "there:\n") +
