@@ -19,6 +19,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <utility>
 
 namespace
 {
@@ -119,6 +120,27 @@ int main(int argc, char** argv)
     ok = writeFile(out + QStringLiteral("/icons/tvicons_chat.qrc"),
                    qrc(QStringLiteral("/icons"), {QStringLiteral("MYchat.png")})) &&
          ok;
+
+    // The desktop entries' icons, in the icon theme's sizes: each entry shows the icon of the
+    // program it starts, or the main client's while that program has none drawn.
+    const std::pair<const char*, const char*> desktopIcons[] = {
+        {"tovera", "MYbuy"},
+        {"tovera-address-book", "MYadderss"},
+        {"tovera-messages-center", "MYanswering"},
+        {"tovera-product-list-editor", "MYeditor"},
+        {"tovera-help", "MYhelp"}};
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString folder = out + QStringLiteral("/hicolor/%1x%1/apps").arg(size);
+        ok = dir.mkpath(folder) && ok;
+        for (const auto& [icon, program] : desktopIcons) {
+            QImage image = tvskin::drawProgramIcon(QLatin1String(program), size);
+            if (image.isNull())
+                image = tvskin::drawProgramIcon(QStringLiteral("MYbuy"), size);
+            ok = writeImage(folder + u'/' + QLatin1String(icon) + QStringLiteral(".png"), image,
+                            "png") &&
+                 ok;
+        }
+    }
 
     const auto gif = tvskin::encodeGif(tvskin::drawPageTile());
     ok = gif && writeFile(out + QStringLiteral("/Data/tapet.gif"), *gif) && ok;

@@ -58,13 +58,12 @@ int main(int argc, char** argv)
     const tv::inst::Installer installer(tv::inst::userPlaces());
     tv::inst::InstallWindow window(mode, skin, license, host);
     QObject::connect(&window, &tv::inst::InstallWindow::accepted, [&] {
-        if (mode == tv::inst::Mode::Install)
-            installer.install(medium);
-        else
-            installer.uninstall();
-        // The user is told success whatever the lists held.
+        // The result names whatever did not go; success only when everything went.
+        const QStringList problems = mode == tv::inst::Mode::Install
+                                         ? installer.install(medium).problems
+                                         : installer.uninstall().problems;
         window.hide();
-        auto* result = new tv::inst::ResultWindow(mode, skin);
+        auto* result = new tv::inst::ResultWindow(mode, skin, problems);
         QObject::connect(result, &QObject::destroyed, &app, &QApplication::quit,
                          Qt::QueuedConnection);
         result->show();

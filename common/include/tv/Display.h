@@ -18,7 +18,9 @@ bool haveDisplay(const QProcessEnvironment& env = QProcessEnvironment::systemEnv
 QString noDisplayText(const QString& program);
 
 // Call first in main(), before the application object: without a display, writes the text
-// to standard error and returns false; the program then ends with a non-zero status.
+// to standard error and returns false; the program then ends with a non-zero status. With
+// one, it also makes the user's root when the program runs from a shared installation
+// (tv/UserRoot.h).
 bool requireDisplay(const char* program);
 
 } // namespace tv
