@@ -12,6 +12,14 @@ install(DIRECTORY "${gen}/system/menus/applications-merged/"
 install(DIRECTORY "${TOVERA_ICON_THEME_DIR}/" DESTINATION /usr/share/icons/hicolor
   COMPONENT system EXCLUDE_FROM_ALL)
 
+# A package made for one service: its settings in the shared Data folder, which every
+# user's root copies at the first start (readable by every user of the machine).
+set(TOVERA_PACKAGE_SERVICE_INI "" CACHE FILEPATH "Service.ini the package carries (none when empty)")
+if(TOVERA_PACKAGE_SERVICE_INI)
+  install(FILES "${TOVERA_PACKAGE_SERVICE_INI}" DESTINATION Data RENAME Service.ini
+    COMPONENT system EXCLUDE_FROM_ALL)
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tovera)
 set(CPACK_PACKAGE_VENDOR "Tovera")
@@ -24,7 +32,9 @@ set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/package")
 # One package of the programs (the unnamed component) and the system's files; the medium is
 # not part of it.
 set(CPACK_COMPONENTS_ALL Unspecified system)
-set(CPACK_DEB_COMPONENT_INSTALL OFF)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_DEBIAN_FILE_NAME "${CPACK_PACKAGE_FILE_NAME}.deb")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
