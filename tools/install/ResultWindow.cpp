@@ -47,6 +47,7 @@ ResultWindow::ResultWindow(Mode mode, const tv::Skin& skin, const QStringList& p
         list_ = new QPlainTextEdit(this);
         list_->setReadOnly(true);
         list_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list_->setPlainText(problems.join(u'\n'));
         list_->setGeometry(10, 58, kWidth - 20, kListHeight);
     }
