@@ -82,10 +82,16 @@ int SyncServiceTest::planSteps()
 
 RunResult SyncServiceTest::sync(std::function<void(SyncSession&, const QString&)> onText)
 {
+    return syncStore(store, std::move(onText));
+}
+
+RunResult SyncServiceTest::syncStore(ProductStore& over,
+                                     std::function<void(SyncSession&, const QString&)> onText)
+{
     RunResult result;
-    const SyncPlan plan = SyncPlan::make(store);
+    const SyncPlan plan = SyncPlan::make(over);
     EXPECT_TRUE(plan.ok);
-    SyncSession session(store, plan, settings);
+    SyncSession session(over, plan, settings);
     QObject::connect(&session, &SyncSession::statusText, &session, [&](const QString& t) {
         result.texts << t;
         if (onText)

@@ -41,6 +41,9 @@ protected:
     // Plans and runs one synchronisation to its end; `onText` sees each status text and may
     // act on the session (cancel).
     RunResult sync(std::function<void(tv::editor::SyncSession&, const QString&)> onText = {});
+    // The same over another store (an editor started again over the same folders).
+    RunResult syncStore(tv::editor::ProductStore& over,
+                        std::function<void(tv::editor::SyncSession&, const QString&)> onText = {});
     int planSteps();
 
     QString www(const QString& name) const { return root.path(QStringLiteral("Www/") + name); }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <iostream>
 
 using namespace synctest;
 using namespace tv::editor;
@@ -173,6 +174,27 @@ TEST_F(SyncE2E, APageThatVanishedAfterPlanningFailsTheUpload)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
     EXPECT_EQ(error, "Problem in send file");
     EXPECT_TRUE(at("Kite").flags & flag::PageChanged);
+}
+
+TEST_F(SyncE2E, ExperimentRestart)
+{
+    publishTwo();
+    ProductStore again{root.path(QStringLiteral("Www")), root.path(QStringLiteral("Data"))};
+    again.load(QStringLiteral("Ann"), 12, QStringLiteral("Haifa"));
+    ASSERT_EQ(again.list().count(), 2);
+    const int bike = again.list().find("Bike", 12);
+    ASSERT_GE(bike, 0);
+    ASSERT_EQ(again.toggleAdvertised(bike, [](Question) { return true; }),
+              ToggleResult::Unadvertised);
+    const SyncPlan p = SyncPlan::make(again);
+    std::cerr << "withdrawals " << p.withdrawals << " deletions " << p.deletions << " log "
+              << again.publishedLog().records.size() << "\n";
+    clearSyncMarks(again);
+    const RunResult run = syncStore(again);
+    ASSERT_EQ(run.outcome, Outcome::Done) << run.error.toStdString();
+    std::cerr << run.texts.join('|').toStdString() << "\n";
+    const QByteArray list = productList(12);
+    EXPECT_FALSE(list.contains("^Bike^")) << list.toStdString();
 }
 
 } // namespace
