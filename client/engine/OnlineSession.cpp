@@ -108,6 +108,7 @@ void OnlineSession::startExchange(bool goingOnline)
     };
     connect(ex, &PresenceExchange::failed, this, failure);
     connect(ex, &PresenceExchange::receiveError, this, failure);
+    ex->setConnectTimeout(presenceWait_);
     connect(ex, &PresenceExchange::answered, this, [this, goingOnline, settled](char first) {
         *settled = true;
         goingOnline ? onOnlineAnswer(first) : onOfflineAnswer(first);
@@ -135,10 +136,10 @@ void OnlineSession::setOnline()
 
 void OnlineSession::unanswered()
 {
-    if (online_)
-        setOnline();
-    else
-        setOffline();
+    // An answer that is neither "O" nor "K", or none within the wait: the busy state ends
+    // and everything else stays as it was, the categories included, so " Go OnLine" sends
+    // the same line again.
+    emit displayState(online_ ? Display::Online : Display::Offline);
 }
 
 void OnlineSession::offlineFailed()

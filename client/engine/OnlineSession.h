@@ -52,6 +52,8 @@ public:
     QString currentCategory() const { return current_; }
     QString previousCategory() const { return previous_; }
     void setCategories(const QString& current, const QString& previous);
+    // How long an exchange waits for its connection and its answer (20 s; tests shorten it).
+    void setPresenceWait(int ms) { presenceWait_ = ms; }
 
     const Identity& identity() const { return identity_; }
     void setIdentity(const Identity& id) { identity_ = id; }
@@ -109,6 +111,7 @@ private:
     QString previous_ = QStringLiteral("-1");
     bool online_ = false;
     bool closing_ = false;
+    int presenceWait_ = 20000;
     std::unique_ptr<RequestQueue> queue_;
     MemberList members_;
     ProductList products_;

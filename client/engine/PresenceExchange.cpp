@@ -17,7 +17,7 @@ PresenceExchange::PresenceExchange(QString host, quint16 port, QHostAddress bind
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (sent_) {
             close();
-            emit receiveError();
+            emit unanswered();
             emit finished();
         } else {
             fail();

@@ -36,6 +36,8 @@ signals:
     void answered(char first);
     // The connection broke before an answer came.
     void receiveError();
+    // The line went out and no answer came within the wait.
+    void unanswered();
     // The exchange is over, whichever way; the object may be deleted.
     void finished();
 

@@ -108,6 +108,14 @@ bool isPicture(const QString& path)
     return false;
 }
 
+// Data/Loc.tvr itself, not a file of that name further down.
+bool isLocationsFile(const QString& local, const WebFolders& folders)
+{
+    const QFileInfo info(local);
+    return info.fileName().compare(u"Loc.tvr", Qt::CaseInsensitive) == 0 &&
+           QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(folders.data);
+}
+
 bool holdsUnsafeCharacter(QByteArrayView b)
 {
     for (const char c : b) {
@@ -327,8 +335,10 @@ WebDecision decideRequest(QByteArrayView request, const WebPermissions& permissi
             visit.page = logField(file.mid(1));
             d.visit = visit;
         }
-        // The Data folder also holds the member's private files: only pictures leave it.
-        if (dataRequest && !isPicture(*local))
+        // The Data folder also holds the member's private files: only pictures leave it, and
+        // the locations file, which holds just the countries and cities that the member's
+        // products show anyway (a fellow's product list reads it).
+        if (dataRequest && !isPicture(*local) && !isLocationsFile(*local, folders))
             return answer(d, webstatus::NotFound);
         return d;
     }

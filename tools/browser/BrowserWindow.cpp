@@ -8,6 +8,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QStatusBar>
@@ -110,7 +112,27 @@ BrowserWindow::BrowserWindow(const Skin& skin, QWidget* parent) : QMainWindow(pa
             .arg(kName.toHtmlEscaped(),
                  tr("Product pages and home pages of fellow Tovlets open here.").toHtmlEscaped()));
 
-    external_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    external_ = [this](const QUrl& url, std::function<void(bool)> done) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+        // xdg-open says by its exit status whether a program of the desktop took the
+        // address; on a machine without one it ends with an error.
+        auto* opener = new QProcess(this);
+        connect(opener, &QProcess::finished, this,
+                [opener, done](int code, QProcess::ExitStatus st) {
+                    opener->deleteLater();
+                    done(st == QProcess::NormalExit && code == 0);
+                });
+        connect(opener, &QProcess::errorOccurred, this, [opener, done](QProcess::ProcessError e) {
+            if (e != QProcess::FailedToStart)
+                return;
+            opener->deleteLater();
+            done(false);
+        });
+        opener->start(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+#else
+        done(QDesktopServices::openUrl(url));
+#endif
+    };
 
     connect(back_, &QAbstractButton::clicked, view_, &PageView::backward);
     connect(forward_, &QAbstractButton::clicked, view_, &PageView::forward);
@@ -137,11 +159,7 @@ BrowserWindow::BrowserWindow(const Skin& skin, QWidget* parent) : QMainWindow(pa
         if (!t.isEmpty())
             setStatus(t);
     });
-    connect(view_, &PageView::externalLinkRequested, this, [this](const QUrl& url) {
-        setStatus(tr("Opening %1 outside the browser").arg(url.toDisplayString()));
-        if (external_)
-            external_(url);
-    });
+    connect(view_, &PageView::externalLinkRequested, this, &BrowserWindow::openOutside);
     connect(view_, QOverload<const QUrl&>::of(&QTextBrowser::highlighted), this,
             [this](const QUrl& url) {
                 if (url.isEmpty())
@@ -152,9 +170,35 @@ BrowserWindow::BrowserWindow(const Skin& skin, QWidget* parent) : QMainWindow(pa
     updateButtons();
 }
 
-void BrowserWindow::setExternalOpener(std::function<void(const QUrl&)> opener)
+void BrowserWindow::setExternalOpener(ExternalOpener opener)
 {
     external_ = std::move(opener);
+}
+
+void BrowserWindow::setExternalOpener(std::function<void(const QUrl&)> opener)
+{
+    external_ = [opener = std::move(opener)](const QUrl& url, std::function<void(bool)> done) {
+        opener(url);
+        done(true);
+    };
+}
+
+void BrowserWindow::openOutside(const QUrl& url)
+{
+    setStatus(tr("Opening %1 outside the browser").arg(url.toDisplayString()));
+    if (!external_)
+        return;
+    QPointer<BrowserWindow> self(this);
+    external_(url, [self, url](bool taken) {
+        if (!self || taken)
+            return;
+        // No program of this computer took it. A page of another site (the service's web
+        // site from a product page) is shown here; the rest cannot be.
+        if (url.scheme().compare(u"http", Qt::CaseInsensitive) == 0)
+            self->view_->load(url);
+        else
+            self->setStatus(tr("No program of this computer opens %1").arg(url.toDisplayString()));
+    });
 }
 
 QString BrowserWindow::addressText() const
@@ -248,9 +292,7 @@ void BrowserWindow::open(const QUrl& url)
         return;
     }
     if (scheme == u"https" || scheme == u"mailto" || scheme == u"ftp") {
-        setStatus(tr("Opening %1 outside the browser").arg(url.toDisplayString()));
-        if (external_)
-            external_(url);
+        openOutside(url);
         return;
     }
     setStatus(tr("Addresses of the kind \"%1:\" are not shown here").arg(scheme));

@@ -52,8 +52,12 @@ public:
     QString addressText() const;
     QString statusText() const;
 
-    // Where links to other sites and mail addresses go; the system's browser and mail
-    // program unless a test says otherwise.
+    // Where links to other sites and mail addresses go: the desktop's browser and mail
+    // program unless a test says otherwise. The opener says through `done` whether a
+    // program took the address; an http address that none took is shown here instead.
+    using ExternalOpener = std::function<void(const QUrl&, std::function<void(bool taken)> done)>;
+    void setExternalOpener(ExternalOpener opener);
+    // An opener that always takes the address.
     void setExternalOpener(std::function<void(const QUrl&)> opener);
 
 signals:
@@ -64,6 +68,7 @@ private:
     void onFinished(const QUrl& url, bool ok, const QString& message);
     void setStatus(const QString& text);
     void updateButtons();
+    void openOutside(const QUrl& url);
 
     PageView* view_ = nullptr;
     QLineEdit* address_ = nullptr;
@@ -73,7 +78,7 @@ private:
     FlatButton* reload_ = nullptr;
     FlatButton* stop_ = nullptr;
     FlatButton* goButton_ = nullptr;
-    std::function<void(const QUrl&)> external_;
+    ExternalOpener external_;
 };
 
 } // namespace tv::browser

@@ -7,22 +7,31 @@
 #include <QTcpSocket>
 #include <functional>
 #include <memory>
+#include <optional>
 
-namespace tvtest {
+namespace tvtest
+{
 
 // Scripted presence and request servers on loopback: the presence server answers each line
-// with the next answer of `presenceAnswers`; the request server answers "G:" with `list`.
+// with the next answer of `presenceAnswers`; the request server answers "G:" with `list`. A
+// line that comes while `silentPresence` is above zero takes one from it and gets no answer
+// at all: the connection stays open.
 struct FakeService {
     QTcpServer presence, request;
     QList<QByteArray> presenceLines, requestLines;
     QList<QByteArray> presenceAnswers;
+    int silentPresence = 0;
     QByteArray list;
 
     FakeService()
     {
         presence.listen(QHostAddress::LocalHost);
         request.listen(QHostAddress::LocalHost);
-        serve(presence, presenceLines, [this](const QByteArray&) {
+        serve(presence, presenceLines, [this](const QByteArray&) -> std::optional<QByteArray> {
+            if (silentPresence > 0) {
+                --silentPresence;
+                return std::nullopt;
+            }
             return presenceAnswers.isEmpty() ? QByteArray("O\0", 2) : presenceAnswers.takeFirst();
         });
         serve(request, requestLines, [this](const QByteArray& line) {
@@ -30,7 +39,7 @@ struct FakeService {
         });
     }
     void serve(QTcpServer& server, QList<QByteArray>& lines,
-               std::function<QByteArray(const QByteArray&)> answer)
+               std::function<std::optional<QByteArray>(const QByteArray&)> answer)
     {
         QObject::connect(&server, &QTcpServer::newConnection, [&server, &lines, answer] {
             while (QTcpSocket* s = server.nextPendingConnection()) {
@@ -40,7 +49,10 @@ struct FakeService {
                     if (!buf->endsWith("\r\n"))
                         return;
                     lines.append(*buf);
-                    s->write(answer(*buf));
+                    const std::optional<QByteArray> reply = answer(*buf);
+                    if (!reply)
+                        return;
+                    s->write(*reply);
                     s->disconnectFromHost();
                 });
             }

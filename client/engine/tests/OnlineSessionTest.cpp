@@ -169,6 +169,54 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingRow{"UnknownByteGoingOffline", QByteArray("?\0", 2), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct KeptRow {
+    const char* name;
+    QByteArray answer; // the first exchange's answer; empty: none within the wait
+};
+
+class CategoryKept : public ::testing::TestWithParam<KeptRow>
+{
+};
+
+// An answer that is neither "O" nor "K", or none within the wait, ends the busy state and
+// keeps both categories: " Go OnLine" sends the same line again, and an "O" then registers.
+TEST_P(CategoryKept, GoOnlineSendsTheSameLineAgain)
+{
+    tvtest::TestRoot root;
+    tv::writeTextFile(root.path("Www/Pron.tvr"), "1\n31\n");
+    tvtest::FakeService svc;
+    if (GetParam().answer.isEmpty())
+        svc.silentPresence = 1;
+    else
+        svc.presenceAnswers = {GetParam().answer};
+    OnlineSession session(kDan, svc.settings(), root.root(), 0, 0);
+    session.setCategories("31", "40");
+    session.setPresenceWait(300);
+    QSignalSpy display(&session, &OnlineSession::displayState);
+    session.goOnline();
+    ASSERT_TRUE(display.wait(5000));
+    EXPECT_EQ(display.last().at(0).value<OnlineSession::Display>(),
+              OnlineSession::Display::Offline);
+    EXPECT_FALSE(session.online());
+    EXPECT_EQ(session.currentCategory(), "31");
+    EXPECT_EQ(session.previousCategory(), "40");
+    EXPECT_TRUE(svc.requestLines.isEmpty());
+
+    session.goOnline(); // command 80 again
+    ASSERT_TRUE(QTest::qWaitFor([&] { return svc.requestLines.size() == 2; }, 5000));
+    ASSERT_EQ(svc.presenceLines.size(), 2);
+    EXPECT_EQ(svc.presenceLines[1], svc.presenceLines[0]);
+    EXPECT_EQ(svc.presenceLines[1], QByteArray("a:5120^Dan^31^40^12^Haifa^1^31^# \r\n"));
+    EXPECT_TRUE(svc.requestLines[0].startsWith("A:5120^Dan^31^"));
+    EXPECT_EQ(svc.requestLines[1], QByteArray("G:31\r\n"));
+    EXPECT_TRUE(session.online());
+}
+
+INSTANTIATE_TEST_SUITE_P(Presence, CategoryKept,
+                         ::testing::Values(KeptRow{"UnknownFirstByte", QByteArray("Zz")},
+                                           KeptRow{"NoAnswerWithinTheWait", QByteArray()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct ClosingRow {
     const char* name;
     bool refuseConnections;

@@ -35,6 +35,7 @@ struct WebRoot {
     QByteArray picture = pattern(1500, 'A');
     QByteArray page3000 = pattern(3000, 'a');
     QByteArray secret = "FtpPassword=hunter2";
+    QByteArray locations = pattern(44, 'L');
 
     WebRoot()
     {
@@ -50,6 +51,8 @@ struct WebRoot {
         put("Data/Service.ini", secret);
         put("Data/Ad.tvr", secret);
         put("Data/page.htm", secret);
+        put("Data/Loc.tvr", locations);
+        put("Data/Id-1/Loc.tvr", secret);
         put("secret.txt", secret);
         put("secret.gif", secret);
         // Links that lead out of their folders, and one that stays inside.

@@ -8,6 +8,7 @@
 #include "IdFile.h"
 #include "OnlineSession.h"
 #include "PeerDatagrams.h"
+#include "ProductFetch.h"
 #include "QtPrinters.h"
 #include "ServiceHarness.h"
 #include "SimUser.h"
@@ -159,6 +160,22 @@ TEST_F(DemoEndToEnd, NewcomerMeetsTheCrowdFetchesPageAndCardAndChats)
               user->address());
     EXPECT_TRUE(list.contains("^Hand-painted tea set^") && list.contains("^Oak wall clock^"))
         << list.toStdString();
+
+    // ... and as Tv_Product shows it, with each product's city and country from her
+    // locations file
+    tv::product::ProductFetch products({marla->ip, identity.nickname, identity.number});
+    std::optional<tv::product::FetchOutcome> fetched;
+    QObject::connect(&products, &tv::product::ProductFetch::finished,
+                     [&](const tv::product::FetchOutcome& o) { fetched = o; });
+    products.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetched.has_value(); }, kWait));
+    const tv::product::FetchOutcome& outcome = *fetched;
+    ASSERT_EQ(outcome.outcome, tv::product::Outcome::Ok) << outcome.message.toStdString();
+    ASSERT_FALSE(outcome.list.products.empty());
+    for (const tv::product::Product& p : outcome.list.products)
+        EXPECT_EQ(outcome.locations.text(p.countryKey, p.cityId),
+                  QStringLiteral("Lisbon, Portugal"))
+            << p.name.toStdString();
 
     // Her folder on the FTP host, as the service web site shows it to a visitor
     const QByteArray site =

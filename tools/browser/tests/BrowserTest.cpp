@@ -227,6 +227,34 @@ TEST_F(BrowserWindowTest, ProductPageFromAPeerShowsWithItsPictures)
     EXPECT_EQ(opened[1].host(), QStringLiteral("www.example.org"));
 }
 
+// Without a desktop browser a page of another site (the service's web site behind a product
+// page's directory link) opens here; mail stays outside and says so.
+TEST_F(BrowserWindowTest, AnotherSiteOpensHereWhenNoDesktopBrowserTakesIt)
+{
+    QList<QUrl> offered;
+    window.setExternalOpener([&offered](const QUrl& u, std::function<void(bool)> done) {
+        offered.append(u);
+        done(false);
+    });
+    StandInPeer peer(QStringLiteral("127.140.1.6")), site(QStringLiteral("127.140.1.7"));
+    ASSERT_TRUE(peer.listening() && site.listening());
+    servePage(peer);
+    site.serve("/MyPage.htm", "<html><body><p>The Tovlets' folders</p></body></html>");
+    ASSERT_TRUE(goAndWait(peer.base() + QStringLiteral("/lamp.htm^Ann^7001")));
+    QSignalSpy done(window.pageView(), &tv::PageView::loadFinished);
+    emit window.pageView()->anchorClicked(QUrl(site.base() + QStringLiteral("/MyPage.htm")));
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_TRUE(site.asked("GET /MyPage.htm "));
+    EXPECT_EQ(window.pageView()->url(), QUrl(site.base() + QStringLiteral("/MyPage.htm")));
+    ASSERT_EQ(offered.size(), 1);
+
+    emit window.pageView()->anchorClicked(QUrl(QStringLiteral("mailto:dan@example.org")));
+    EXPECT_EQ(offered.size(), 2);
+    EXPECT_EQ(window.statusText(),
+              QStringLiteral("No program of this computer opens mailto:dan@example.org"));
+    EXPECT_EQ(window.pageView()->url(), QUrl(site.base() + QStringLiteral("/MyPage.htm")));
+}
+
 TEST_F(BrowserWindowTest, BackForwardAndFailures)
 {
     StandInPeer peer(QStringLiteral("127.140.1.2"));
