@@ -6,8 +6,9 @@
 //
 //   tvservice_bench [members]      (default 1000)
 //
-// Reports wall time per phase, requests per second, datagrams sent, bytes of product lists
-// and the process's peak resident memory.
+// Reports wall time per phase, requests per second, datagrams sent and the system calls that
+// sent them, the process's processor time (user and system, the simulated members included)
+// and the datagram senders' share of it, bytes of product lists and the peak resident memory.
 
 #include "Kdf.h"
 #include "Service.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace
 {
@@ -37,6 +39,17 @@ qint64 statusKb(const char* key)
         if (line.startsWith(key))
             return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
     return -1;
+}
+
+struct CpuTime {
+    double user = 0, system = 0;
+};
+CpuTime processCpu()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return {double(u.ru_utime.tv_sec) + double(u.ru_utime.tv_usec) / 1e6,
+            double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6};
 }
 
 // One request on a fresh connection from `from`, answered when the service closes.
@@ -121,6 +134,7 @@ int main(int argc, char** argv)
     quint64 listBytes = 0;
     int refused = 0;
 
+    const CpuTime cpuStart = processCpu();
     QElapsedTimer phase;
     phase.start();
     for (int i = 0; i < members; ++i) {
@@ -160,6 +174,8 @@ int main(int argc, char** argv)
         drain.exec();
     const qint64 offlineMs = phase.elapsed();
     const quint64 totalDatagrams = service.stats().datagramsSent;
+    const CpuTime cpuEnd = processCpu();
+    const tvs::DatagramSender& sender = service.datagramSender();
 
     std::printf("members                     %d\n", members);
     std::printf("listed at the peak          %d\n", online);
@@ -171,6 +187,13 @@ int main(int argc, char** argv)
                 static_cast<unsigned long long>(totalDatagrams),
                 static_cast<unsigned long long>(onlineDatagrams),
                 static_cast<unsigned long long>(totalDatagrams - onlineDatagrams));
+    std::printf("send calls                  %llu (%.1f datagrams a call)\n",
+                static_cast<unsigned long long>(sender.sendCalls()),
+                double(totalDatagrams) / double(std::max<quint64>(1, sender.sendCalls())));
+    std::printf("in all                      %lld ms\n", qint64(onlineMs + offlineMs));
+    std::printf(
+        "processor time              %.2f s user, %.2f s system (datagram senders %.2f s)\n",
+        cpuEnd.user - cpuStart.user, cpuEnd.system - cpuStart.system, sender.senderCpuSeconds());
     std::printf("peak datagram queue         %zu\n", service.peakDatagramsQueued());
     std::printf("product list bytes          %llu\n", static_cast<unsigned long long>(listBytes));
     std::printf("memory before / peak        %lld kB / %lld kB\n", rssBefore, statusKb("VmHWM:"));

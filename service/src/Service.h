@@ -57,6 +57,7 @@ public:
     int onlineCount() const;
     size_t datagramsQueued() const { return datagrams_.queued(); }
     size_t peakDatagramsQueued() const { return datagrams_.peakQueued(); }
+    const DatagramSender& datagramSender() const { return datagrams_; }
 
 signals:
     void datagramsDrained();
