@@ -108,11 +108,38 @@ PostObserver& postObserver()
     return observer;
 }
 
+// Without a title, the class name, else the first numbered place that answers (the first
+// window of a class that may be open several times may have gone before the others).
+bool sendToClass(const QString& cls, const QString& title, const QByteArray& frame)
+{
+    if (send(serverName(cls, title), frame))
+        return true;
+    if (!title.isEmpty())
+        return false;
+    for (int place = 1; place <= MaxInstances; ++place)
+        if (send(placeName(cls, place), frame))
+            return true;
+    return false;
+}
+
 bool post(const QString& cls, const QString& title, const Message& message)
 {
     if (postObserver())
         postObserver()(cls, title, message);
-    return send(serverName(cls, title), encode(message));
+    return sendToClass(cls, title, encode(message));
+}
+
+int postAll(const QString& cls, const Message& message)
+{
+    if (postObserver())
+        postObserver()(cls, {}, message);
+    const QByteArray frame = encode(message);
+    int reached = 0;
+    for (int place = 1; place <= MaxInstances; ++place)
+        reached += send(placeName(cls, place), frame) ? 1 : 0;
+    if (reached == 0 && send(serverName(cls), frame))
+        reached = 1;
+    return reached;
 }
 } // namespace
 
@@ -221,9 +248,24 @@ QString serverName(const QString& cls, const QString& title)
 #endif
 }
 
+QString placeName(const QString& cls, int place)
+{
+    return serverName(cls, QStringLiteral("\n#") + QString::number(place));
+}
+
 bool find(const QString& cls, const QString& title)
 {
-    return send(serverName(cls, title), {});
+    return sendToClass(cls, title, {});
+}
+
+int postCloseAll(const QString& cls)
+{
+    return postAll(cls, {Kind::Close, 0, {}, false, {}});
+}
+
+int postDestroyAll(const QString& cls)
+{
+    return postAll(cls, {Kind::Destroy, 0, {}, false, {}});
 }
 
 void setPostObserver(PostObserver observer)

@@ -6,7 +6,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QPointer>
 #include <QTimer>
 
 namespace tv
@@ -54,8 +53,9 @@ struct WinbusEndpoint::Peer {
     QByteArray buffer;
 };
 
-WinbusEndpoint::WinbusEndpoint(const QString& cls, const QString& title, QObject* parent)
-    : QObject(parent), cls_(cls), title_(title), idle_(new QTimer(this))
+WinbusEndpoint::WinbusEndpoint(const QString& cls, const QString& title, QObject* parent,
+                               Instances instances)
+    : QObject(parent), cls_(cls), title_(title), instances_(instances), idle_(new QTimer(this))
 {
     idle_->setSingleShot(true);
     idle_->setInterval(IdlePeerMs);
@@ -93,8 +93,19 @@ bool WinbusEndpoint::listen()
         return server;
     };
     server_ = claim(winbus::serverName(cls_, title_));
-    if (!server_)
+    if (instances_ == Instances::Many) {
+        // the class name may be held by an earlier window of the class; a title may not
+        if (!server_ && !title_.isEmpty())
+            return false;
+        for (int place = 1; place <= winbus::MaxInstances && !place_; ++place)
+            place_ = claim(winbus::placeName(cls_, place));
+        if (!place_) {
+            server_.reset();
+            return false;
+        }
+    } else if (!server_) {
         return false;
+    }
     if (!title_.isEmpty())
         alias_ = claim(winbus::serverName(cls_));
     return true;
@@ -102,14 +113,16 @@ bool WinbusEndpoint::listen()
 
 bool WinbusEndpoint::isListening() const
 {
-    return server_ && server_->isListening();
+    return (server_ && server_->isListening()) || (place_ && place_->isListening());
 }
 
 void WinbusEndpoint::close()
 {
     server_.reset();
     alias_.reset();
+    place_.reset();
     peers_.clear();
+    inbox_.clear();
     idle_->stop();
 }
 
@@ -143,13 +156,12 @@ void WinbusEndpoint::dropHead()
 }
 
 // Connections are served strictly in the order they were accepted, each to its end, so
-// the messages of one sender (one connection each) keep their order. A message is taken
-// off its buffer before it is delivered and the head is looked up afresh after each one:
-// a slot may run a nested event loop (a modal dialog) that delivers the next messages, or
-// close or delete the endpoint.
+// the messages of one sender (one connection each) keep their order. Reading never runs a
+// slot: messages go to the inbox and are delivered from the event loop, one per turn. A slot
+// may open a modal dialog (a nested event loop that reads and frees connections) or close or
+// delete the endpoint; no socket is then in the middle of one of its own signals.
 void WinbusEndpoint::pump()
 {
-    QPointer<WinbusEndpoint> self(this);
     while (!peers_.empty()) {
         Peer* head = peers_.front().get();
         const QByteArray fresh = head->socket->readAll();
@@ -171,16 +183,41 @@ void WinbusEndpoint::pump()
             continue;
         }
         head->buffer.remove(0, d.consumed);
-        if (d.status == winbus::DecodeStatus::Ok) {
-            deliver(*head, d.message);
-            if (!self)
-                return;
+        if (d.status != winbus::DecodeStatus::Ok)
+            continue; // a frame that makes no sense is skipped
+        if (d.message.kind == winbus::Kind::QueryVisible) {
+            // answered at once, as a window's visibility is read without waiting in its queue
+            const bool shown = visible_ ? visible_() : true;
+            head->socket->write(winbus::encode({winbus::Kind::Answer, 0, {}, shown, {}}));
+            head->socket->flush();
+            continue;
         }
-        // a frame that makes no sense is skipped
+        inbox_.push_back(d.message);
+        scheduleDelivery();
     }
 }
 
-bool WinbusEndpoint::deliver(Peer& peer, const winbus::Message& message)
+void WinbusEndpoint::scheduleDelivery()
+{
+    if (deliveryPending_ || inbox_.empty())
+        return;
+    deliveryPending_ = true;
+    QMetaObject::invokeMethod(this, &WinbusEndpoint::deliverNext, Qt::QueuedConnection);
+}
+
+void WinbusEndpoint::deliverNext()
+{
+    deliveryPending_ = false;
+    if (inbox_.empty())
+        return;
+    const winbus::Message message = inbox_.front();
+    inbox_.pop_front();
+    // The next one is due even while this one's slot runs a loop of its own.
+    scheduleDelivery();
+    deliver(message);
+}
+
+bool WinbusEndpoint::deliver(const winbus::Message& message)
 {
     using winbus::Kind;
     switch (message.kind) {
@@ -205,16 +242,9 @@ bool WinbusEndpoint::deliver(Peer& peer, const winbus::Message& message)
             return false;
         emit geometryRequested(message.rect);
         return true;
-    case Kind::QueryVisible: {
-        const bool shown = visible_ ? visible_() : true;
-        if (peers_.empty() || peers_.front().get() != &peer)
-            return false; // the asker went away meanwhile
-        peer.socket->write(winbus::encode({Kind::Answer, 0, {}, shown, {}}));
-        peer.socket->flush();
-        return true;
-    }
+    case Kind::QueryVisible:
     case Kind::Answer:
-        return false; // answers go to senders, never to an endpoint
+        return false; // answered while reading; answers go to senders, never to an endpoint
     }
     return false;
 }

@@ -3,10 +3,12 @@
 #include "WinbusPeer.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <QtEndian>
@@ -374,6 +376,44 @@ TEST(WinbusEndpoint, ASlotRunningAModalLoopStillReceivesTheNextMessages)
     EXPECT_GT(seen.indexOf("571 done"), seen.indexOf("576")) << "delivered inside the slot";
     seen.removeAll("571 done");
     EXPECT_EQ(seen, QStringList({"571", "569=10.0.0.1", "576", "573"})) << "in order";
+}
+
+TEST(WinbusEndpoint, AModalLoopInACommandOutlivesTheConnectionThatCarriedIt)
+{
+    // A command that opens a modal sheet: while it waits, its sender hangs up and other
+    // senders come and go; their connections are freed inside the sheet's loop.
+    TestRoot root;
+    tv::WinbusEndpoint endpoint("QLDXProductEditor");
+    ASSERT_TRUE(endpoint.listen());
+    QList<int> seen;
+    bool sheetDone = false;
+    QObject::connect(&endpoint, &tv::WinbusEndpoint::command, [&](int id) {
+        seen << id;
+        if (id != 40002)
+            return;
+        QEventLoop sheet;
+        QTimer poll;
+        bool posted = false;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!posted) { // other senders come and go while the sheet is open
+                posted = true;
+                EXPECT_TRUE(tv::winbus::postCommand("QLDXProductEditor", 40001));
+                EXPECT_TRUE(tv::winbus::postCommand("QLDXProductEditor", 40003));
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (seen.size() >= 3)
+                sheet.quit();
+        });
+        poll.start(5);
+        sheet.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        sheetDone = true;
+    });
+    ASSERT_TRUE(tv::winbus::postCommand("QLDXProductEditor", 40002));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetDone; }, 10000));
+    ASSERT_TRUE(tv::winbus::postCommand("QLDXProductEditor", 40004));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 4; }, 5000));
+    EXPECT_EQ(seen, QList<int>({40002, 40001, 40003, 40004}));
 }
 
 TEST(WinbusEndpoint, ClosingFreesTheNameForTheNextInstance)

@@ -1,7 +1,9 @@
 #include "BrowserBus.h"
 
 #include "BrowserWindow.h"
-#include "tv/Winbus.h"
+
+#include "tv/ProgramFrame.h"
+#include "tv/ShowInBrowser.h"
 
 namespace tv::browser
 {
@@ -9,13 +11,15 @@ namespace tv::browser
 void connectBrowserEndpoint(WinbusEndpoint& endpoint, BrowserWindow& window,
                             std::function<void()> quit)
 {
-    QObject::connect(&endpoint, &WinbusEndpoint::textSet, &window, &BrowserWindow::setControlText);
-    QObject::connect(&endpoint, &WinbusEndpoint::command, &window, &BrowserWindow::handleCommand);
-    QObject::connect(&endpoint, &WinbusEndpoint::geometryRequested, &window, &BrowserWindow::place);
-    QObject::connect(&endpoint, &WinbusEndpoint::closeRequested, &window, &QWidget::close);
-    QObject::connect(&endpoint, &WinbusEndpoint::destroyRequested, &window, quit);
-    QObject::connect(&window, &BrowserWindow::closeAsked, &window, quit);
-    endpoint.setVisibilityProvider([&window] { return window.isVisible(); });
+    BrowserWindow* w = &window;
+    const auto run = [w](int id) { w->handleCommand(id); };
+    serveWindow(endpoint, w,
+                CommandTable()
+                    .commands({cmdClose, cmdHide, cmdShow, cmdGo, cmdPresenceStarted}, run)
+                    .text(addressControl,
+                          [w](const QString& text) { w->setControlText(addressControl, text); }),
+                {.close = {}, .destroy = quit});
+    QObject::connect(w, &BrowserWindow::closeAsked, w, quit);
 }
 
 } // namespace tv::browser

@@ -14,7 +14,7 @@ namespace tv::browser
 
 class BrowserWindow;
 
-// Wires the endpoint to the window; `quit` ends the program (destroy, close on 1131).
+// Serves the window on the endpoint; `quit` ends the program (destroy, close on 1131).
 void connectBrowserEndpoint(WinbusEndpoint& endpoint, BrowserWindow& window,
                             std::function<void()> quit);
 

@@ -1,5 +1,7 @@
 #include "BrowserWindow.h"
 
+#include "tv/ProgramFrame.h"
+
 #include "tv/FlatButton.h"
 #include "tv/ShowInBrowser.h"
 
@@ -234,18 +236,15 @@ void BrowserWindow::handleCommand(int id)
 {
     switch (id) {
     case cmdGo:
+        // every page handed to the browser is one the user asked to see
         go();
+        bringToFront(this);
         break;
     case cmdHide:
         hide();
         break;
     case cmdShow:
-        if (isMinimized())
-            showNormal();
-        else
-            show();
-        raise();
-        activateWindow();
+        bringToFront(this);
         break;
     case cmdClose:
         close();
@@ -261,17 +260,7 @@ void BrowserWindow::handleCommand(int id)
 
 void BrowserWindow::place(const QRect& frame)
 {
-    if (frame.width() <= 0 || frame.height() <= 0)
-        return;
-    if (isMaximized() || isFullScreen())
-        showNormal();
-    // The window manager's frame is known once the window has been shown; before that the
-    // whole size goes to the inside.
-    const QSize decoration = frameGeometry().size() - size();
-    const QSize inside =
-        (frame.size() - decoration).expandedTo(minimumSizeHint()).expandedTo(minimumSize());
-    resize(inside);
-    move(frame.topLeft());
+    placeFrame(this, frame);
 }
 
 void BrowserWindow::go()

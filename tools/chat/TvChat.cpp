@@ -1,5 +1,7 @@
 #include "TvChat.h"
 
+#include "tv/ProgramFrame.h"
+
 #include "ChatIcon.h"
 #include "ChatWindow.h"
 #include "tv/FlatButton.h"
@@ -119,10 +121,19 @@ TvChat::~TvChat()
 
 void TvChat::start()
 {
-    endpoint_ = std::make_unique<WinbusEndpoint>(QStringLiteral("Main32WClassChat"));
+    // Several chats may run at once; each is found as one of its class.
+    endpoint_ = std::make_unique<WinbusEndpoint>(QStringLiteral("Main32WClassChat"), QString(),
+                                                 nullptr, Instances::Many);
     connect(endpoint_.get(), &WinbusEndpoint::command, this, [this](int id) {
-        if (window_ && (id == CmdClientMinimise || id == CmdClientRestore))
+        // the controls' ids do what their clicks do
+        if (id == CmdUnavailableClose) {
+            if (unavailable_)
+                unavailable_->close();
+        } else if (id == ToFrontCommand) {
+            bringToFront(unavailable_ ? static_cast<QWidget*>(unavailable_) : window_.data());
+        } else if (window_ && id >= CmdClientClearText && id <= CmdClientTopMost) {
             window_->handleCommand(id);
+        }
     });
     auto closeAll = [this] {
         if (window_ && window_->isVisible())
@@ -135,7 +146,8 @@ void TvChat::start()
     connect(endpoint_.get(), &WinbusEndpoint::closeRequested, this, closeAll);
     connect(endpoint_.get(), &WinbusEndpoint::destroyRequested, this, closeAll);
     endpoint_->setVisibilityProvider([this] { return window_ && window_->isVisible(); });
-    endpoint_->listen(); // several chats may run at once: only the first answers by class
+    endpoint_->listen();
+    cascade(window_, QStringLiteral("chat"));
     window_->show();
     client_.start();
 }

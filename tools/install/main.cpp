@@ -4,8 +4,8 @@
 #include "Installer.h"
 #include "ResultWindow.h"
 #include "tv/CodePage.h"
-#include "tv/Display.h"
 #include "tv/FlatButton.h"
+#include "tv/ProgramFrame.h"
 #include "tv/ServiceSettings.h"
 #include "tv/Skin.h"
 #include "tv/TextFile.h"
@@ -30,14 +30,8 @@ QString mediumFolder()
     return current;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int install(tv::Program& program)
 {
-    if (!tv::requireDisplay("Tv_Install"))
-        return 1;
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tv_Install"));
     const tv::inst::Mode mode =
         QApplication::arguments().size() > 1 ? tv::inst::Mode::Uninstall : tv::inst::Mode::Install;
     const QString medium = mediumFolder();
@@ -64,11 +58,18 @@ int main(int argc, char** argv)
                                          : installer.uninstall().problems;
         window.hide();
         auto* result = new tv::inst::ResultWindow(mode, skin, problems);
-        QObject::connect(result, &QObject::destroyed, &app, &QApplication::quit,
+        QObject::connect(result, &QObject::destroyed, qApp, &QApplication::quit,
                          Qt::QueuedConnection);
         result->show();
     });
-    QObject::connect(window.cancelButton(), &QAbstractButton::clicked, &app, &QApplication::quit);
+    QObject::connect(window.cancelButton(), &QAbstractButton::clicked, qApp, &QApplication::quit);
     window.show();
-    return app.exec();
+    return program.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return tv::runProgram(argc, argv, "Tv_Install", install);
 }

@@ -1,7 +1,7 @@
 // Tv_Voice: the hidden voice program the main client starts once and ends when it ends.
 #include "VoiceWindow.h"
 #include "tv/AudioDevices.h"
-#include "tv/Display.h"
+#include "tv/ProgramFrame.h"
 #include "tv/ServiceSettings.h"
 #include "tv/Skin.h"
 
@@ -10,32 +10,41 @@
 
 int main(int argc, char** argv)
 {
-    if (!tv::requireDisplay("Tv_Voice"))
-        return 1;
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    const tv::Skin skin =
-        tv::Skin::load({"Voice_V", "Voice_V_In", "Voice_V_dIn", "Voice_V_Out", "Voice_V_dOut"});
-    const tv::ServiceSettings settings = tv::ServiceSettings::load();
-    const std::unique_ptr<tv::AudioDevices> devices = tv::AudioDevices::fromEnvironment();
-    tv::voice::VoiceWindow window(*devices, settings.bindHostAddress(), skin);
-    switch (window.start()) {
-    case tv::voice::VoiceWindow::Start::Ok:
-        break;
-    case tv::voice::VoiceWindow::Start::AlreadyRunning:
-        return 0;
-    case tv::voice::VoiceWindow::Start::NoSoundDriver:
-        QMessageBox::information(nullptr, QStringLiteral("Tovera Info"),
-                                 QStringLiteral("Can't detect sound driver on your system. You "
-                                                "will not be able to use the Voice Chat feature"));
-        return 1;
-    case tv::voice::VoiceWindow::Start::ListenFailed:
-        QMessageBox::critical(nullptr, QStringLiteral("Error"),
-                              QStringLiteral("Internet Connection Error. You will not be able to "
-                                             "use the Tovera Voice Chat"));
-        return 1;
-    }
-    QObject::connect(&window, &tv::voice::VoiceWindow::finished, &app, &QApplication::quit,
-                     Qt::QueuedConnection);
-    return app.exec();
+    return tv::runProgram(argc, argv, "Tv_Voice", [](tv::Program& program) {
+        QApplication::setQuitOnLastWindowClosed(false);
+        const tv::Skin skin =
+            tv::Skin::load({"Voice_V", "Voice_V_In", "Voice_V_dIn", "Voice_V_Out", "Voice_V_dOut"});
+        const std::unique_ptr<tv::AudioDevices> devices = tv::AudioDevices::fromEnvironment();
+        // The window opens its own endpoint (the main client drives it through winbus).
+        tv::voice::VoiceWindow window(*devices, tv::ServiceSettings::load().bindHostAddress(),
+                                      skin);
+        switch (window.start()) {
+        case tv::voice::VoiceWindow::Start::Ok:
+            break;
+        case tv::voice::VoiceWindow::Start::AlreadyRunning:
+            return 0;
+        case tv::voice::VoiceWindow::Start::NoSoundDriver: {
+            QMessageBox box(QMessageBox::Information, QStringLiteral("Tovera Info"),
+                            QStringLiteral("Can't detect sound driver on your system. You will "
+                                           "not be able to use the Voice Chat feature"));
+            tv::showInFront(box);
+            return 1;
+        }
+        case tv::voice::VoiceWindow::Start::ListenFailed: {
+            QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
+                            QStringLiteral("Internet Connection Error. You will not be able to "
+                                           "use the Tovera Voice Chat"));
+            tv::showInFront(box);
+            return 1;
+        }
+        }
+        QObject::connect(&window, &tv::voice::VoiceWindow::finished, qApp, &QApplication::quit,
+                         Qt::QueuedConnection);
+        // No window a user could close: it ends with its main client, however that ends.
+        const tv::WindowWatch mainClient(QStringLiteral("TheMain32WClass"), [&window] {
+            window.hide();
+            window.engine().shutdown([] { QApplication::quit(); });
+        });
+        return program.exec();
+    });
 }

@@ -5,7 +5,8 @@
 // (and its title where programs look it up by title). Other programs find it, post command
 // ids, set the text of its controls, add strings to its list controls, close or destroy it.
 // Every message is one small framed record on a local socket; the endpoint turns it into a
-// signal on its owner's thread. Endpoints are scoped by user and install root, so several
+// signal on its owner's thread, delivered from its event loop (never inside the callback
+// of the socket that carried it). Endpoints are scoped by user and install root, so several
 // installations of the suite run side by side on one machine without seeing each other.
 
 #include <QByteArray>
@@ -57,6 +58,11 @@ struct Message {
 // Frames above this size are refused by both sides.
 inline constexpr int MaxFrame = 64 * 1024;
 
+// Windows of a class that may be open several times at once (ID viewers, chats) each hold
+// one of this many numbered places of their class besides the class name itself, so a
+// sender still finds one when the first has gone and can reach all of them.
+inline constexpr int MaxInstances = 32;
+
 QByteArray encode(const Message& message);
 
 enum class DecodeStatus {
@@ -92,12 +98,19 @@ bool postDestroy(const QString& cls, const QString& title = {});
 // Moves and sizes the window: its frame's top-left corner to rect's, its size to rect's.
 // A rect without a positive width and height is not sent.
 bool postGeometry(const QString& cls, const QRect& rect, const QString& title = {});
+// Close or destroy every window of the class (every place of a class whose windows may be
+// open several times, else the one window); the number of windows reached.
+int postCloseAll(const QString& cls);
+int postDestroyAll(const QString& cls);
 
 // Sees every message this process posts, in the order posted and whether or not a window
 // takes it (tests follow a closing sequence with it); an empty function stops it.
 using PostObserver =
     std::function<void(const QString& cls, const QString& title, const Message& message)>;
 void setPostObserver(PostObserver observer);
+
+// The name of the numbered place `place` (1 to MaxInstances) of a class.
+QString placeName(const QString& cls, int place);
 
 // Asks the window whether it is shown; nullopt when it does not answer.
 std::optional<bool> isVisible(const QString& cls, const QString& title = {});
@@ -109,14 +122,19 @@ bool waitForWindow(const QString& cls, int msTimeout, const QString& title = {})
 
 } // namespace winbus
 
+// Whether a window of the class may be open several times at once.
+enum class Instances { One, Many };
+
 class WinbusEndpoint : public QObject
 {
     Q_OBJECT
 public:
     // An endpoint with a title is found by class and title; while no other window of the
-    // same class holds it, it is also found by the class alone.
+    // same class holds it, it is also found by the class alone. With Instances::Many the
+    // endpoint also takes a numbered place of its class, so a later window of the class
+    // opens although the class name is held, and every one of them is found.
     explicit WinbusEndpoint(const QString& cls, const QString& title = {},
-                            QObject* parent = nullptr);
+                            QObject* parent = nullptr, Instances instances = Instances::One);
     ~WinbusEndpoint() override;
     WinbusEndpoint(const WinbusEndpoint&) = delete;
     WinbusEndpoint& operator=(const WinbusEndpoint&) = delete;
@@ -148,11 +166,16 @@ private:
     void acceptPending(QLocalServer* server);
     void pump();
     void dropHead();
-    bool deliver(Peer& peer, const winbus::Message& message);
+    void scheduleDelivery();
+    void deliverNext();
+    bool deliver(const winbus::Message& message);
 
     QString cls_, title_;
-    std::unique_ptr<QLocalServer> server_, alias_;
+    Instances instances_;
+    std::unique_ptr<QLocalServer> server_, alias_, place_;
     std::deque<std::unique_ptr<Peer>> peers_; // served strictly one after another
+    std::deque<winbus::Message> inbox_;       // read, not yet delivered
+    bool deliveryPending_ = false;
     QTimer* idle_ = nullptr;
     std::function<bool()> visible_;
 };
