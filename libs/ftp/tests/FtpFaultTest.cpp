@@ -343,7 +343,12 @@ TEST_F(FakeHostTest, HostileListingNamesAreSkipped)
     useFtpPort(host.port());
     EXPECT_EQ(func32_GetOffLineMessage(log.get(), kFakeHost, "Tovlets", "pw", "7", "tvv", "tvt"),
               1);
-    EXPECT_EQ(readAll(local("Message.tvm")), "Yes\r\n:" + good + "\r\n");
+    // The only message listed to open is the good one; the names left on the host are
+    // only named ("!" lines), never fetched.
+    const QByteArray list = readAll(local("Message.tvm"));
+    EXPECT_TRUE(list.startsWith("Yes\r\n")) << list.constData();
+    EXPECT_TRUE(list.endsWith("\r\n:" + good + "\r\n")) << list.constData();
+    EXPECT_EQ(list.count("\n:"), 1) << list.constData();
     EXPECT_EQ(readAll(local(QString::fromLatin1(good))), "hello");
     for (const QByteArray& c : host.commands())
         EXPECT_FALSE(c.contains("evil")) << c.constData();
@@ -372,12 +377,15 @@ TEST_F(FakeHostTest, AFileWhoseDataConnectionBrokeStaysOnTheHost)
     EXPECT_EQ(folder.files.count("Cy-1-1-2024-2.tvv"), 0u);
 }
 
-// A file the collection cannot take whole: it stays on the host, keeps the host's flag
-// raised, and does not replace a message of the same name kept from before.
+// A file the collection cannot take whole stays on the host and does not replace a message
+// of the same name kept from before. A transfer that broke keeps the host's flag raised (the
+// next check tries again); a file too large to be a message of the suite is named to the
+// user once and the flag is lowered, so it does not hold the waiting notice for good.
 struct UntakenRow {
     const char* note;
     int size;
     bool broken;
+    bool named;
 };
 void PrintTo(const UntakenRow& r, std::ostream* os)
 {
@@ -388,7 +396,7 @@ class UntakenFileTest : public FakeHostTest, public ::testing::WithParamInterfac
 {
 };
 
-TEST_P(UntakenFileTest, StaysOnTheHostAndKeepsTheFlagRaised)
+TEST_P(UntakenFileTest, StaysOnTheHost)
 {
     const UntakenRow row = GetParam();
     ScriptedFolder folder;
@@ -411,22 +419,26 @@ TEST_P(UntakenFileTest, StaysOnTheHostAndKeepsTheFlagRaised)
     useFtpPort(host.port());
     EXPECT_EQ(func32_GetOffLineMessage(log.get(), kFakeHost, "Tovlets", "pw", "7", "tvv", "tvt"),
               1);
-    EXPECT_EQ(readAll(local("Message.tvm")), "Yes\r\n:" + good + "\r\n");
+    EXPECT_EQ(readAll(local("Message.tvm")),
+              "Yes\r\n" + (row.named ? "!" + bad + "\r\n" : QByteArray()) + ":" + good + "\r\n");
     // Compared as a whole, so a failure does not print a mebibyte.
     EXPECT_TRUE(readAll(local(QString::fromLatin1(bad))) == "kept from before");
     EXPECT_EQ(folder.files.count(bad), 1u);
     EXPECT_EQ(folder.files.count(good), 0u);
     EXPECT_TRUE(listWrittenBeforeDelete);
-    EXPECT_EQ(folder.stored.count("Me.tvm"), 0u) << "the flag must stay raised";
+    if (row.named)
+        EXPECT_EQ(folder.stored["Me.tvm"], "0") << "the flag must be lowered";
+    else
+        EXPECT_EQ(folder.stored.count("Me.tvm"), 0u) << "the flag must stay raised";
     EXPECT_EQ(QDir(root.path(QStringLiteral("Message")))
                   .entryList({QStringLiteral("*.work")}, QDir::Files | QDir::Hidden),
               QStringList{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UntakenFileTest,
-                         ::testing::Values(UntakenRow{"broken_transfer", 3000, true},
-                                           UntakenRow{"above_one_mebibyte", 1024 * 1024 + 1,
-                                                      false}),
+                         ::testing::Values(UntakenRow{"broken_transfer", 3000, true, false},
+                                           UntakenRow{"above_one_mebibyte", 1024 * 1024 + 1, false,
+                                                      true}),
                          [](const auto& info) { return std::string(info.param.note); });
 
 TEST_F(FakeHostTest, AHostThatNeverOpensTheDataConnectionTimesOut)
