@@ -73,7 +73,11 @@ void Graph1Window::fillList()
     for (const VisitorRow& r : rows_)
         cells.append({r.nickname, QString::number(r.hits)});
     list_->setRows(cells);
-    interval_->setText(QStringLiteral("%1 days").arg(range().interval()));
+    // The interval is the end less the start; a range of one day says so rather than reading
+    // as empty.
+    const int days = range().interval();
+    interval_->setText(days == 0 ? QStringLiteral("same day")
+                                 : QStringLiteral("%1 days").arg(days));
 }
 
 void Graph1Window::sortBy(int column)

@@ -132,6 +132,35 @@ QPoint GraphLayout::markerAt(const GraphPoint& p) const
     return {xPixel(p.x) + barWidth_ / 2 - 19, yPixel(p.count) - 51};
 }
 
+bool GraphLayout::slimMarkers() const
+{
+    std::vector<int> marked;
+    for (const GraphPoint& p : points_)
+        if (p.marked)
+            marked.push_back(xPixel(p.x));
+    std::sort(marked.begin(), marked.end());
+    for (size_t i = 1; i < marked.size(); ++i)
+        if (marked[i] - marked[i - 1] < kMarkerWidth)
+            return true;
+    return false;
+}
+
+QPolygon GraphLayout::slimMarker(const GraphPoint& p) const
+{
+    // Over the middle of a bar's top face (5 pixels deep), or over an XY point's square.
+    int cx = 0, tip = 0, half = 0;
+    if (kind_ == GraphKind::XY) {
+        cx = xPixel(p.x);
+        tip = yPixel(p.count) - 5;
+        half = 3;
+    } else {
+        cx = xPixel(p.x) + (barWidth_ + 5) / 2;
+        tip = yPixel(p.count) - 7;
+        half = std::clamp(barWidth_ / 2, 2, 4);
+    }
+    return QPolygon({{cx - half, tip - 2 * half - 1}, {cx + half, tip - 2 * half - 1}, {cx, tip}});
+}
+
 bool GraphLayout::nearPlot(QPoint pos) const
 {
     return plot_.adjusted(-5, -5, 5, 5).contains(pos);

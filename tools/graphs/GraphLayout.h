@@ -7,6 +7,7 @@
 #include "Statistics.h"
 
 #include <QPoint>
+#include <QPolygon>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -70,6 +71,14 @@ public:
     QPoint xyPoint(const GraphPoint& p) const;
     // Where the marker picture goes (its top left corner).
     QPoint markerAt(const GraphPoint& p) const;
+
+    // The marker picture (35 by 49) marks the selection while the marked points lie at least
+    // its width apart. Closer than that the pictures would cover each other, the bars and the
+    // labels, and every marked point gets a slim mark instead: a small downward triangle just
+    // above its bar or XY point.
+    static constexpr int kMarkerWidth = 35;
+    bool slimMarkers() const;
+    QPolygon slimMarker(const GraphPoint& p) const;
 
     // Whether the pointer is within 5 pixels of the plot.
     bool nearPlot(QPoint pos) const;

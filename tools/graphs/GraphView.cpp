@@ -12,6 +12,9 @@ namespace
 
 const QColor kDarkBlue(0, 0, 127);
 const QColor kLightEdge(197, 198, 197);
+// The colours of the skin's marker picture, for the slim marks.
+const QColor kMarkTeal(0, 122, 138);
+const QColor kMarkNavy(20, 42, 80);
 
 } // namespace
 
@@ -142,10 +145,18 @@ void GraphView::drawGraph(QPainter& p) const
             p.fillRect(QRect(c.x() - 3, c.y() - 3, 6, 6), kDarkBlue);
     }
     p.setBrush(Qt::NoBrush);
+    const bool slim = l.slimMarkers();
+    p.setPen(QPen(kMarkNavy, 1));
+    p.setBrush(kMarkTeal);
     for (const GraphPoint& pt : picture_.points) {
-        if (pt.marked)
+        if (!pt.marked)
+            continue;
+        if (slim)
+            p.drawPolygon(l.slimMarker(pt));
+        else
             p.drawPixmap(l.markerAt(pt), marker_);
     }
+    p.setBrush(Qt::NoBrush);
 
     p.setPen(kDarkBlue);
     if (!picture_.caption.isEmpty())

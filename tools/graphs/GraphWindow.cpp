@@ -2,6 +2,7 @@
 
 #include "tv/FlatButton.h"
 
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -84,7 +85,16 @@ GraphWindow::GraphWindow(const GraphStart& start, VisitLog log, const Skin& skin
         e->setDisplayFormat(QStringLiteral("d/M/yyyy"));
         e->setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
         e->setToolTip(tip);
-        connect(e, &QDateEdit::dateChanged, this, &GraphWindow::onPickerChanged);
+        // The range rule waits until a date is finished: typed and confirmed (Return, or
+        // the focus leaving), or a day picked in the calendar. A date half typed ("1" on the
+        // way to "10") never swaps the pickers.
+        connect(e, &QDateEdit::editingFinished, this, &GraphWindow::onPickerChanged);
+        if (QCalendarWidget* calendar = e->calendarWidget()) {
+            connect(calendar, &QCalendarWidget::clicked, this, &GraphWindow::onPickerChanged,
+                    Qt::QueuedConnection);
+            connect(calendar, &QCalendarWidget::activated, this, &GraphWindow::onPickerChanged,
+                    Qt::QueuedConnection);
+        }
         return e;
     };
     startPicker_ = makePicker(texts.startTip);
@@ -109,6 +119,17 @@ GraphWindow::GraphWindow(const GraphStart& start, VisitLog log, const Skin& skin
     // Centred on the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+GraphWindow::~GraphWindow()
+{
+    // A picker with the focus finishes its editing as it goes, after this part of the window
+    // is gone: it must not reach the range rule then.
+    for (QDateEdit* e : {startPicker_, endPicker_}) {
+        e->disconnect(this);
+        if (QCalendarWidget* calendar = e->calendarWidget())
+            calendar->disconnect(this);
+    }
 }
 
 FlatButton* GraphWindow::button(Command c) const
@@ -163,7 +184,11 @@ void GraphWindow::pickDates(const QDate& start, const QDate& end)
 void GraphWindow::onPickerChanged()
 {
     // An end before the start swaps the two, in the pickers as well.
-    range_ = DateRange::ordered(toDayNumber(startPicker_->date()), toDayNumber(endPicker_->date()));
+    const int start = toDayNumber(startPicker_->date()), end = toDayNumber(endPicker_->date());
+    const DateRange picked = DateRange::ordered(start, end);
+    if (picked == range_ && !range_.swapped(start, end))
+        return; // finished without a change: the selection stays
+    range_ = picked;
     showRange();
     rangeChanged();
     redrawGraph();

@@ -39,9 +39,10 @@ public:
 
     GraphWindow(const GraphStart& start, VisitLog log, const Skin& skin, QSize size,
                 const PickerTexts& texts, QWidget* parent = nullptr);
+    ~GraphWindow() override;
 
     void command(Command c);
-    // Both pickers changed by the user, in the order given.
+    // Both pickers changed by the user, in the order given, and the dates finished.
     void pickDates(const QDate& start, const QDate& end);
 
     const VisitLog& log() const { return log_; }

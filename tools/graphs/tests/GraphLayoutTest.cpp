@@ -179,3 +179,58 @@ TEST(GraphLayout, CountLabelsStartAtZeroAndStayApart)
 }
 
 } // namespace
+
+namespace
+{
+
+struct MarkerRow {
+    const char* name;
+    std::vector<GraphPoint> points;
+    GraphKind kind;
+    DateRange range;
+    bool slim;
+};
+
+class MarkerRule : public testing::TestWithParam<MarkerRow>
+{
+};
+
+TEST_P(MarkerRule, PicturesWhileTheyFitSlimMarksWhenTheyWouldOverlap)
+{
+    const MarkerRow& row = GetParam();
+    const GraphLayout l(kClient, row.points, Scale::Date, row.kind, row.range);
+    EXPECT_EQ(l.slimMarkers(), row.slim);
+    for (const GraphPoint& p : row.points) {
+        if (!p.marked)
+            continue;
+        // A slim mark points down at its bar's top face or its XY point, above it.
+        const QRect mark = l.slimMarker(p).boundingRect();
+        const int top = row.kind == GraphKind::XY ? l.xyPoint(p).y() - 3 : l.bar(p).top() - 5;
+        EXPECT_LT(mark.bottom(), top);
+        EXPECT_LE(mark.width(), 9);
+    }
+}
+
+// Plot 350 pixels wide: 10 days of bars are 34 pixels apart, 9 days 38.
+std::vector<GraphPoint> days(int n, bool everyOther)
+{
+    std::vector<GraphPoint> points;
+    for (int i = 0; i < n; ++i)
+        points.push_back({kD + i, 1 + i % 3, !everyOther || i % 2 == 0});
+    return points;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, MarkerRule,
+    testing::Values(
+        MarkerRow{
+            "OneMarkedDay", {{kD, 2, true}, {kD + 1, 3}}, GraphKind::Bar, {kD, kD + 1}, false},
+        MarkerRow{"NineDaysAllMarkedFit", days(9, false), GraphKind::Bar, {kD, kD + 8}, false},
+        MarkerRow{"TenDaysAllMarkedOverlap", days(10, false), GraphKind::Bar, {kD, kD + 9}, true},
+        MarkerRow{
+            "TenDaysEveryOtherMarkedFit", days(10, true), GraphKind::Bar, {kD, kD + 9}, false},
+        MarkerRow{"AMonthOfXYPointsOverlap", days(31, true), GraphKind::XY, {kD, kD + 30}, true},
+        MarkerRow{"NothingMarked", {{kD, 2}, {kD + 1, 3}}, GraphKind::XY, {kD, kD + 1}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "tv/FlatButton.h"
 #include "tv/TextFile.h"
 
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -203,6 +204,109 @@ TEST_F(GraphWindowTest, Graph1EndBeforeStartSwapsAndFollowsTheList)
     EXPECT_EQ(w->startPicker()->date(), date(5, 3, 2009));
     EXPECT_EQ(w->intervalField()->text(), u"89 days");
     EXPECT_EQ(list->rowCount(), 5);
+}
+
+TEST_F(GraphWindowTest, ADateTypedKeyByKeyIsTakenWhenItIsFinished)
+{
+    auto w = graph1(kIdLog); // 5/3/2009 to 2/6/2009
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QDateEdit* end = w->endPicker();
+    end->setFocus();
+    end->setSelectedSection(QDateTimeEdit::MonthSection);
+    // Month "1" on the way to "10": 2/1/2009 would be before the start.
+    QTest::keyClick(end, Qt::Key_1);
+    EXPECT_EQ(end->date(), date(2, 1, 2009));
+    EXPECT_EQ(w->startPicker()->date(), date(5, 3, 2009)) << "nothing swapped half typed";
+    EXPECT_EQ(w->range().end, GraphWindow::toDayNumber(date(2, 6, 2009)));
+    QTest::keyClick(end, Qt::Key_0);
+    EXPECT_EQ(end->date(), date(2, 10, 2009));
+    EXPECT_EQ(w->intervalField()->text(), u"89 days");
+    QTest::keyClick(end, Qt::Key_Return);
+    EXPECT_EQ(w->startPicker()->date(), date(5, 3, 2009));
+    EXPECT_EQ(w->endPicker()->date(), date(2, 10, 2009));
+    EXPECT_EQ(w->range().start, GraphWindow::toDayNumber(date(5, 3, 2009)));
+    EXPECT_EQ(w->range().end, GraphWindow::toDayNumber(date(2, 10, 2009)));
+    EXPECT_EQ(w->intervalField()->text(), u"211 days");
+
+    // A finished end before the start still swaps the two.
+    end->setSelectedSection(QDateTimeEdit::MonthSection);
+    QTest::keyClick(end, Qt::Key_2);
+    QTest::keyClick(end, Qt::Key_Return);
+    EXPECT_EQ(w->startPicker()->date(), date(2, 2, 2009));
+    EXPECT_EQ(w->endPicker()->date(), date(5, 3, 2009));
+
+    // A day picked in the calendar is finished at once.
+    QCalendarWidget* calendar = end->calendarWidget();
+    calendar->setSelectedDate(date(20, 4, 2009));
+    emit calendar->clicked(date(20, 4, 2009));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return w->range().end == GraphWindow::toDayNumber(date(20, 4, 2009)); }, 2000));
+    EXPECT_EQ(w->startPicker()->date(), date(2, 2, 2009)) << "the start keeps its date";
+    EXPECT_EQ(w->intervalField()->text(), u"77 days");
+}
+
+TEST_F(GraphWindowTest, AOneDayRangeSaysSo)
+{
+    auto w = graph1(kIdLog);
+    w->pickDates(date(6, 3, 2009), date(6, 3, 2009));
+    EXPECT_EQ(w->intervalField()->text(), u"same day");
+    w->pickDates(date(6, 3, 2009), date(7, 3, 2009));
+    EXPECT_EQ(w->intervalField()->text(), u"1 days");
+}
+
+// 117 visits by one nickname over two months among other visitors: the skin's marker for
+// each of its days would cover the plot; slim marks keep the bars readable.
+TEST_F(GraphWindowTest, AFrequentVisitorGetsSlimMarks)
+{
+    QByteArray log;
+    int visits = 0;
+    for (int day = 0; day < 61 && visits < 117; ++day) {
+        const QDate d = date(1, 3, 2009).addDays(day);
+        for (int k = 0; k < 1 + day % 3 && visits < 117; ++k, ++visits)
+            log += QStringLiteral(":%1^%2^%3^%4^Fred^44#\r\n")
+                       .arg(d.day(), 2, 10, QChar(u'0'))
+                       .arg(d.month(), 2, 10, QChar(u'0'))
+                       .arg(d.year())
+                       .arg(8 + k, 2, 10, QChar(u'0'))
+                       .toLatin1();
+        if (day % 4 == 0)
+            log += QStringLiteral(":%1^%2^%3^20^Ann^11#\r\n")
+                       .arg(d.day(), 2, 10, QChar(u'0'))
+                       .arg(d.month(), 2, 10, QChar(u'0'))
+                       .arg(d.year())
+                       .toLatin1();
+    }
+    ASSERT_EQ(visits, 117);
+    auto w = graph1(log);
+    const auto rows = w->rows();
+    const auto fred = std::find_if(rows.begin(), rows.end(),
+                                   [](const VisitorRow& r) { return r.nickname == u"Fred"; });
+    ASSERT_NE(fred, rows.end());
+    EXPECT_EQ(fred->hits, 117);
+    w->clickRow(static_cast<int>(fred - rows.begin()), {});
+    w->menu()->hide();
+    const GraphLayout bars = w->graphView()->layout();
+    EXPECT_TRUE(bars.slimMarkers());
+    const QImage barPicture = w->grab().toImage();
+    shot(*w, "graph1-frequent-visitor-bars.png");
+    // The marks in the marker's teal over the bars; the plot between the bars stays white.
+    EXPECT_TRUE(hasColour(barPicture, bars.plot(), QColor(0, 122, 138)));
+    w->command(GraphWindow::Graph);
+    const GraphLayout xy = w->graphView()->layout();
+    EXPECT_TRUE(xy.slimMarkers());
+    const QImage xyPicture = w->grab().toImage();
+    shot(*w, "graph1-frequent-visitor-xy.png");
+    // The date labels under the plot are not covered.
+    const QRect labels(xy.plot().left(), xy.bottom() + 3, xy.plot().width(), 20);
+    EXPECT_FALSE(hasColour(xyPicture, labels, QColor(0, 122, 138)));
+    EXPECT_TRUE(hasColour(xyPicture, xy.plot(), QColor(0, 122, 138)));
+
+    // A few days apart the skin's marker stays.
+    w->pickDates(date(1, 3, 2009), date(3, 3, 2009));
+    w->clickRow(static_cast<int>(fred - rows.begin()), {});
+    w->menu()->hide();
+    EXPECT_FALSE(w->graphView()->layout().slimMarkers());
+    shot(*w, "graph1-few-days-markers.png");
 }
 
 TEST_F(GraphWindowTest, ButtonsSwitchKindAndScale)
@@ -413,7 +517,7 @@ TEST_F(GraphWindowTest, MissingOrEmptyLogsOpenWithANote)
     EXPECT_TRUE(missing->graphView()->picture().points.empty());
     EXPECT_TRUE(missing->graphView()->picture().note.contains(u"Plist.tvr"));
     EXPECT_EQ(missing->visitorList()->rowCount(), 1); // "ALL" with no hits
-    EXPECT_EQ(missing->intervalField()->text(), u"0 days");
+    EXPECT_EQ(missing->intervalField()->text(), u"same day");
     shot(*missing, "graph1-missing.png");
 
     auto empty = graph2("junk\r\n:only^five^carets^here^and^#\r\n");
