@@ -1,6 +1,7 @@
 #include "MyIdWindow.h"
 
 #include "tv/FlatButton.h"
+#include "tv/RefusedChars.h"
 #include "tv/ShowInBrowser.h"
 
 #include <QCloseEvent>
@@ -122,6 +123,7 @@ MyIdWindow::MyIdWindow(tv::Identity identity, const tv::Skin& skin, Mode mode, Q
             } else {
                 auto* edit = new QLineEdit(this);
                 edit->setMaxLength(idFieldMax(row.field));
+                tv::refuseChars(edit);
                 edit->setGeometry(kEditX, y, kEditWidth, kRowHeight);
                 edit->setToolTip(QLatin1String(row.tip));
                 label->setBuddy(edit);

@@ -115,4 +115,11 @@ bool isDottedIpv4(QStringView text)
     return parts == 3 && digits > 0;
 }
 
+QString illegalCharsText(const QString& chars)
+{
+    return QStringLiteral("The character(s) \"%1\" are reserved for internal use!\n"
+                          "Please avoid using them.")
+        .arg(chars);
+}
+
 } // namespace tv

@@ -7,6 +7,7 @@
 #include "ProductStore.h"
 
 #include "tv/FlatButton.h"
+#include "tv/RefusedChars.h"
 
 #include <Tv_Countries.h>
 
@@ -33,6 +34,7 @@ LocationsDialog::LocationsDialog(QWidget* owner, ProductStore& store, Location e
     countries_ = new QListWidget(this);
     countries_->setObjectName(QStringLiteral("countries"));
     cities_ = new QListWidget(this);
+    cities_->setItemDelegate(new RefusingItemDelegate(QString(), cities_));
     cities_->setObjectName(QStringLiteral("cities"));
     setHelpTopic(countries_, 175);
     setHelpTopic(cities_, 170);

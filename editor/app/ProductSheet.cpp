@@ -11,6 +11,7 @@
 #include "SplitPane.h"
 
 #include "tv/FlatButton.h"
+#include "tv/RefusedChars.h"
 #include "tv/TextFile.h"
 
 #include <Tv_Category.h>
@@ -152,6 +153,7 @@ QWidget* ProductSheet::buildDetails()
     name_ = new QLineEdit(page);
     name_->setObjectName(QStringLiteral("name"));
     name_->setMaxLength(limit::Name);
+    refuseChars(name_);
     setHelpTopic(name_, 145);
     category_ = new QLineEdit(page);
     category_->setReadOnly(true);
@@ -179,6 +181,7 @@ QWidget* ProductSheet::buildDetails()
     price_ = new QLineEdit(page);
     price_->setObjectName(QStringLiteral("price"));
     price_->setMaxLength(limit::Price);
+    refuseChars(price_);
     setHelpTopic(price_, 140);
     currency_ = new QComboBox(page);
     currency_->setObjectName(QStringLiteral("currency"));
@@ -190,6 +193,7 @@ QWidget* ProductSheet::buildDetails()
     web_ = new QLineEdit(page);
     web_->setObjectName(QStringLiteral("webSite"));
     web_->setMaxLength(limit::WebSite);
+    refuseChars(web_);
     setHelpTopic(web_, 155);
     auto* go = button(QStringLiteral("Go"), page, 120);
     advertise_ = new QCheckBox(QStringLiteral("Advertise this item."), page);
@@ -272,16 +276,19 @@ QWidget* ProductSheet::buildPage()
     title_ = new QLineEdit(page);
     title_->setObjectName(QStringLiteral("title"));
     title_->setMaxLength(255);
+    refuseChars(title_);
     setHelpTopic(title_, 230);
     auto* pictureSelect = button(QStringLiteral("Select..."), page, 220);
     pictureSelect->setObjectName(QStringLiteral("pictureSelect"));
     pictureRemove_ = button(QStringLiteral("Remove"), page, 200);
     text_ = new QPlainTextEdit(page);
     text_->setObjectName(QStringLiteral("text"));
+    refuseChars(text_);
     setHelpTopic(text_, 225);
     email_ = new QLineEdit(page);
     email_->setObjectName(QStringLiteral("email"));
     email_->setMaxLength(50);
+    refuseChars(email_);
     setHelpTopic(email_, 185);
     auto* import = button(QStringLiteral("Import"), page, 190);
     auto* pageSelect = button(QStringLiteral("Select..."), page, 215);

@@ -186,9 +186,7 @@ namespace text
 {
 QString reservedChars()
 {
-    return QStringLiteral("The character(s) \"%1\" are reserved for internal use!\n"
-                          "Please avoid using them.")
-        .arg(QStringLiteral("^#"));
+    return illegalCharsText(QStringLiteral("^#"));
 }
 QString advertiseLimit()
 {

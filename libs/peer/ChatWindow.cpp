@@ -2,6 +2,7 @@
 #include "tv/CodePage.h"
 
 #include "tv/FlatButton.h"
+#include "tv/RefusedChars.h"
 #include "tv/Skin.h"
 
 #include <QApplication>
@@ -63,13 +64,20 @@ void TypingPane::inputMethodEvent(QInputMethodEvent* event)
 {
     // Text composed by an input method never comes as a key press: what it commits is typed
     // all the same. A replacement of earlier text is not undone at the fellow's end.
-    for (char c : charactersOf(event->commitString()))
+    // What the code page cannot hold is neither sent nor kept (the pane removes and tells).
+    QString fits = event->commitString();
+    removeOutsideCodePage(fits);
+    for (char c : charactersOf(fits))
         emit characterTyped(c);
     QPlainTextEdit::inputMethodEvent(event);
 }
 
 void TypingPane::keyPressEvent(QKeyEvent* event)
 {
+    if (const QString outside = outsideCodePage(event->text()); !outside.isEmpty()) {
+        tellRefused(this, outside);
+        return;
+    }
     for (char c : charactersOf(*event))
         emit characterTyped(c);
     QPlainTextEdit::keyPressEvent(event);
@@ -117,6 +125,7 @@ ChatWindow::ChatWindow(const ChatWindowLook& look, const Skin& skin, QWidget* pa
     received_->setFocusPolicy(Qt::ClickFocus);
     received_->setUndoRedoEnabled(false);
     typing_->setUndoRedoEnabled(false);
+    refuseChars(typing_); // a paste or an input method brings what the code page cannot hold
     connect(typing_, &TypingPane::characterTyped, this, &ChatWindow::characterTyped);
 
     setMinimumSize(240 - 8, 200 - 27);

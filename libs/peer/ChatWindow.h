@@ -45,8 +45,8 @@ public:
     // The characters a key press stands for, as a character message would carry them:
     // the key's text, backspace 8, carriage return 13, control letters 1-26.
     static QByteArray charactersOf(const QKeyEvent& event);
-    // The characters an input method commits (dead keys, compose, IME) as sent: Latin-1, any
-    // other character "?".
+    // The characters an input method commits (dead keys, compose, IME) as sent, in the code
+    // page (the pane refuses what it cannot hold before this is asked).
     static QByteArray charactersOf(const QString& committed);
 
 signals:

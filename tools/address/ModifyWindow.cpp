@@ -4,6 +4,7 @@
 #include "AddressList.h"
 #include "Tv_Countries.h"
 #include "tv/FlatButton.h"
+#include "tv/RefusedChars.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -37,6 +38,7 @@ ModifyWindow::ModifyWindow(const QColor& background, QWidget* owner)
     label_->setGeometry(8, 8, 110, 20);
     edit_->setGeometry(118, 8, 246, 22);
     edit_->setMaxLength(kValueMax);
+    tv::refuseChars(edit_);
     countries_->setGeometry(118, 8, 246, 22);
     countries_->setMaxVisibleItems(12);
     for (int i = 0; i < func32_Get_CountrNameNum(); ++i)

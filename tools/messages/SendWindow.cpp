@@ -6,6 +6,7 @@
 #include "VolumeSlider.h"
 #include "tv/AudioDevices.h"
 #include "tv/FlatButton.h"
+#include "tv/RefusedChars.h"
 #include "tv/Skin.h"
 
 #include <QCloseEvent>
@@ -59,6 +60,7 @@ SendWindow::SendWindow(std::unique_ptr<MessageSender> sender, AudioDevices& devi
     close_->setToolTip(QStringLiteral("Close this window"));
     text_->setToolTip(QStringLiteral("Type a text message, up to 256 characters"));
     text_->setFrameShape(QFrame::Box);
+    tv::refuseChars(text_);
     QPalette tp = text_->palette();
     tp.setColor(QPalette::Text, QColor(0, 0, 127));
     text_->setPalette(tp);

@@ -5,6 +5,7 @@
 #include "IdFile.h"
 #include "Tv_Countries.h"
 #include "tv/FlatButton.h"
+#include "tv/RefusedChars.h"
 #include "tv/Skin.h"
 
 #include <QGuiApplication>
@@ -109,9 +110,11 @@ RegisterWindow::RegisterWindow(Registration* registration, const tv::Skin& skin,
         e->setMaxLength(maxLength);
         e->setToolTip(QLatin1String(tip));
         colourText(e, text);
+        tv::refuseChars(e, tv::kCaretOnly); // every field but the nickname goes into a record
         return e;
     };
     nickname_ = field(newBox_, 31, "Maximum 31 characters");
+    nickname_->setValidator(nullptr); // what a nickname cannot hold becomes "-" when stored
     email_ = field(newBox_, 60,
                    "Enter your correct Email as it will be used in case you forget your "
                    "password.");

@@ -123,6 +123,23 @@ TEST(ChatRoom, MalformedDatagramsAreDroppedWellFormedOnesKept)
     EXPECT_FALSE(ann.room.lines().at(0).own);
 }
 
+TEST(ChatRoom, LinesTravelInTheCodePage)
+{
+    User ann("Ann", "11", "127.160.4.21"), dan("Dan", "12", "127.160.4.22");
+    ASSERT_TRUE(ann.room.startListening());
+    ASSERT_TRUE(dan.room.startListening());
+    // A peer's 0x80 is the euro.
+    sendFrom("127.160.4.29", "127.160.4.21", kChatRoomPort,
+             ":MBo> Tea set \x80"
+             "5^ \r\n");
+    ASSERT_TRUE(ann.waitLines(1));
+    EXPECT_EQ(ann.room.lines().at(0).text, QStringLiteral("Bo> Tea set €5"));
+    ann.list({&dan});
+    ASSERT_TRUE(ann.room.sendChatRoomLine(QStringLiteral("é€ü")));
+    ASSERT_TRUE(dan.waitLines(1));
+    EXPECT_EQ(dan.room.lines().at(0).text, QStringLiteral("Ann> é€ü"));
+}
+
 TEST(ChatRoom, ASecondListenerOnTheSameAddressFails)
 {
     User a("Ann", "11", "127.160.5.1"), b("Bob", "12", "127.160.5.1");

@@ -1,7 +1,9 @@
 // The incoming chat server against callers on real loopback sockets.
 #include "ChatServer.h"
 #include "ChatWindow.h"
+#include "RefusalCheck.h"
 #include "TestRoot.h"
+#include "tv/RefusedChars.h"
 #include "tv/Skin.h"
 
 #include <QDir>
@@ -127,6 +129,27 @@ TEST_F(ChatServerTest, WhatAnInputMethodCommitsIsSentLikeTypedCharacters)
     ASSERT_TRUE(dan.waitBytes(4));
     EXPECT_EQ(dan.got, QByteArray("\xe9\0!\0", 4));
     EXPECT_EQ(pane->toPlainText(), QString(QChar(0xe9)) + u'!');
+}
+
+TEST_F(ChatServerTest, TheCodePageHoldsTheEuroBothWaysAndTheRestIsRefusedUnsent)
+{
+    ChatServer server({"Ann", "11", QHostAddress("127.170.12.1")}, skin_);
+    ASSERT_TRUE(server.enableChats(true));
+    Caller dan("127.170.12.2", "127.170.12.1");
+    ASSERT_TRUE(dan.connected());
+    ASSERT_TRUE(waitChats(server, 1));
+    ChatWindow* w = server.windows().at(0);
+    tvtest::bring(w->typingPane(), QStringLiteral("€Ł"), tvtest::Arrival::Typed);
+    EXPECT_EQ(tvtest::refusalShown(w->typingPane()), tv::illegalCharsText(QStringLiteral("Ł")));
+    tvtest::bring(w->typingPane(), QStringLiteral("üŁ"), tvtest::Arrival::Committed);
+    EXPECT_EQ(tvtest::refusalShown(w->typingPane()), tv::illegalCharsText(QStringLiteral("Ł")));
+    ASSERT_TRUE(dan.waitBytes(4));
+    EXPECT_EQ(dan.got, QByteArray("\x80\0\xfc\0", 4));
+    EXPECT_EQ(w->typingPane()->toPlainText(), QStringLiteral("€ü"));
+    // A peer's 0x80 is shown as the euro.
+    dan.send(namePairs("Dan") + characterPair('5') + characterPair('\x80'));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->receivedPane()->toPlainText() == u"5€"; }, 5000))
+        << w->receivedPane()->toPlainText().toStdString();
 }
 
 TEST_F(ChatServerTest, CallersPastTheCapAreHungUpOnAndAFreedPlaceIsTakenAgain)

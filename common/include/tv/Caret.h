@@ -27,6 +27,11 @@ QStringList splitCaret(QStringView record);
 // "^" and "#" are reserved in texts that go into records.
 bool hasReservedChars(QStringView text);
 
+// The suite's message for characters a text may not hold ("^#", or a character the code
+// page cannot hold), naming them; shown under kIllegalCharsTitle.
+QString illegalCharsText(const QString& chars);
+inline const QString kIllegalCharsTitle = QStringLiteral("Illegal Characters");
+
 // A dotted IPv4 address: four decimal parts of 1-3 digits, each at most 255, nothing else.
 // IP texts from the service or peers go into command lines and addresses only when they are.
 bool isDottedIpv4(QStringView text);

@@ -2,8 +2,11 @@
 #include "EditorTestFixture.h"
 #include "LocationsDialog.h"
 #include "ProductListView.h"
+#include "RefusalCheck.h"
 #include "SplitPane.h"
 #include "tv/CodePage.h"
+#include "tv/RefusedChars.h"
+#include "tv/TextFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -155,6 +158,25 @@ TEST_F(Sheet, TheConflictDialogCanTakeThePagesPrice)
     EXPECT_EQ(sheet.webEdit()->text(), QStringLiteral("www.other.org"));
     // The product's web site was kept, so the page must change to follow it.
     EXPECT_TRUE(sheet.pageChanged());
+}
+
+TEST_F(Sheet, TheNameRefusesWhatTheCodePageCannotHoldAndKeepsTheEuro)
+{
+    ProductSheet sheet(*window, -1);
+    sheet.show();
+    tvtest::bring(sheet.nameEdit(), QStringLiteral("Tea set Ł€5"), tvtest::Arrival::Typed);
+    EXPECT_EQ(tvtest::refusalShown(sheet.nameEdit()), tv::illegalCharsText(QStringLiteral("Ł")));
+    EXPECT_EQ(sheet.nameEdit()->text(), QStringLiteral("Tea set €5"));
+    tvtest::bring(sheet.nameEdit(), QStringLiteral(" Łódź"), tvtest::Arrival::Pasted);
+    EXPECT_EQ(tvtest::refusalShown(sheet.nameEdit()), tv::illegalCharsText(QStringLiteral("Łź")));
+    sheet.nameEdit()->setText(QStringLiteral("Tea set €5"));
+    sheet.confirm();
+    ASSERT_EQ(sheet.result(), QDialog::Accepted);
+    const auto pra = tv::readFile(www(QStringLiteral("Pra.tvr")));
+    ASSERT_TRUE(pra);
+    EXPECT_TRUE(pra->contains(QByteArray("^Tea set \x80"
+                                         "5^")))
+        << pra->toStdString();
 }
 
 TEST_F(Sheet, ValidationKeepsTheSheetOpenOnTheDetails)

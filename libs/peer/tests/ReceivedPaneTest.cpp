@@ -10,7 +10,7 @@ using namespace tv::chat;
 struct PaneRow {
     const char* note;
     QByteArray bytes;
-    const char* text; // with "\r\n" line breaks
+    QString text; // with "\r\n" line breaks
 };
 void PrintTo(const PaneRow& r, std::ostream* os)
 {
@@ -26,7 +26,7 @@ TEST_P(PaneBytes, ShownAsTheChatRulesSay)
     ReceivedPane pane;
     for (char b : GetParam().bytes)
         pane.receive(b);
-    EXPECT_EQ(pane.text(), QString::fromLatin1(GetParam().text));
+    EXPECT_EQ(pane.text(), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,7 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PaneRow{"zero bytes show nothing", QByteArray("a\0b", 3), "ab"},
                       PaneRow{"a tab is kept", "a\tb", "a\tb"},
                       PaneRow{"markup is just characters", "<b>x</b>", "<b>x</b>"},
-                      PaneRow{"Latin-1 bytes", "caf\xe9", "caf\xe9"}));
+                      PaneRow{"code page bytes", "caf\xe9", QStringLiteral("café")},
+                      PaneRow{"a peer's 0x80 is the euro", "5\x80", QStringLiteral("5€")},
+                      PaneRow{"the code page's quotes", "\x93hi\x94", QStringLiteral("“hi”")}));
 
 TEST(ReceivedPane, RingAsksForABeepAndTheChangesDescribeTheDisplay)
 {

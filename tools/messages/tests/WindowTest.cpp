@@ -4,11 +4,13 @@
 #include "CenterWindow.h"
 #include "MessageListDelegate.h"
 #include "MessagesTestSupport.h"
+#include "RefusalCheck.h"
 #include "SendWindow.h"
 #include "TestRoot.h"
 #include "VoicePlayer.h"
 #include "tv/AudioDevices.h"
 #include "tv/FlatButton.h"
+#include "tv/RefusedChars.h"
 #include "tv/Skin.h"
 #include "tv/TextFile.h"
 
@@ -177,6 +179,18 @@ TEST_F(WindowTest, TheTextFieldTakesAtMost256Characters)
     delete w.data();
 }
 
+TEST_F(WindowTest, TheTextRefusesWhatTheCodePageCannotHold)
+{
+    QPointer<SendWindow> w = sendWindow("46", host.account());
+    tvtest::bring(w->textField(), QStringLiteral("é€üŁ"), tvtest::Arrival::Typed);
+    EXPECT_EQ(tvtest::refusalShown(w->textField()), tv::illegalCharsText(QStringLiteral("Ł")));
+    EXPECT_EQ(w->textField()->toPlainText(), QStringLiteral("é€ü"));
+    tvtest::bring(w->textField(), QStringLiteral("Łódź"), tvtest::Arrival::Committed);
+    EXPECT_EQ(tvtest::refusalShown(w->textField()), tv::illegalCharsText(QStringLiteral("Łź")));
+    EXPECT_EQ(w->textField()->toPlainText(), QStringLiteral("é€üód"));
+    delete w.data();
+}
+
 struct DeviceRow {
     const char* note;
     const char* marker; // a file in the audio folder
@@ -301,6 +315,16 @@ TEST_F(CenterTest, OpeningATextShowsItWholeAndMarksItRead)
     EXPECT_EQ(w->textField()->toPlainText(), QString(250, u'x') + "\nabcd\n");
     EXPECT_EQ(readAll(local("Filelist.tvm")), ";Bo-1-1-2024-5.tvt\r\n");
     EXPECT_EQ(w->list()->topLevelItem(0)->data(0, Qt::AccessibleTextRole).toString(), "read text");
+}
+
+TEST_F(CenterTest, APeersTextIsReadInTheCodePage)
+{
+    keep(":Bo-1-1-2024-5.tvt\n");
+    ASSERT_TRUE(writeAll(local("Bo-1-1-2024-5.tvt"), "Tea set \x80"
+                                                     "5, caf\xe9"));
+    open();
+    ASSERT_TRUE(w->openEntry("Bo-1-1-2024-5.tvt"));
+    EXPECT_EQ(w->textField()->toPlainText(), QStringLiteral("Tea set €5, café"));
 }
 
 TEST_F(CenterTest, AVoiceMessagePlaysAndAReplyWaitsForItsEnd)

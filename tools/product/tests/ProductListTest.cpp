@@ -97,7 +97,7 @@ TEST_P(PraList, Read)
     EXPECT_EQ(int(l.products.size()), r.count);
     EXPECT_EQ(l.dropped, r.dropped);
     if (!l.products.empty()) {
-        EXPECT_EQ(l.products.front().name, QString::fromLatin1(r.firstName));
+        EXPECT_EQ(l.products.front().name, QString::fromUtf8(r.firstName));
     }
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -118,6 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ListRow{"garbage between records keeps those before",
                               "Dan\r\n" + kLamp + "\r\nHELLO WORLD\r\n" + kBike, ListRead::Broken,
                               1, 0, "Brass desk lamp"},
+                      ListRow{"a peer's 0x80 is the euro",
+                              "Dan\r\n:10^Tea set \x80"
+                              "5^1^^0^^^^01/01/26^0^0#\r\n",
+                              ListRead::Ok, 1, 0, "Tea set €5"},
                       ListRow{"nickname line only", "Dan\r\n", ListRead::Ok, 0, 0, ""},
                       ListRow{"no line feed in the first 1024 bytes", QByteArray(2000, 'A'),
                               ListRead::NoHeader, 0, 0, ""},

@@ -3,10 +3,12 @@
 #include "Registration.h"
 #include "BusyPicture.h"
 #include "QtPrinters.h"
+#include "RefusalCheck.h"
 #include "RegisterWindow.h"
 #include "ServiceHarness.h"
 #include "TestRoot.h"
 #include "tv/CodePage.h"
+#include "tv/RefusedChars.h"
 #include "tv/Skin.h"
 #include "tv/TextFile.h"
 
@@ -342,6 +344,29 @@ TEST_F(Window, TheExchangeDoesNotFreezeTheWindow)
     const QByteArray card = tv::readFile(root.path("Www/Id.tvr")).value_or("");
     EXPECT_TRUE(card.startsWith(":Dan\r\n:\r\n:\r\n:d@x\r\n")) << card.toStdString();
     EXPECT_TRUE(card.endsWith(":Afghanistan\r\n:5120\r\n<Info>")) << card.toStdString();
+}
+
+TEST_F(Window, TheCityRefusesWhatTheCodePageCannotHoldAndGoesOutAsTheIdentityKeepsIt)
+{
+    ScriptedServer server("5120");
+    tv::IdentityStore store;
+    Registration r(server.settings(), store);
+    RegisterWindow w(&r, skin, {});
+    w.show();
+    QWidget* city = w.control(ids::city);
+    tvtest::bring(city, QStringLiteral("Łódź"), tvtest::Arrival::Typed);
+    EXPECT_EQ(tvtest::refusalShown(city), tv::illegalCharsText(QStringLiteral("Łź")));
+    EXPECT_EQ(text(w, ids::city), QStringLiteral("ód"));
+    qobject_cast<QLineEdit*>(city)->clear();
+    tvtest::bring(city, QStringLiteral("Liège €"), tvtest::Arrival::Committed);
+    EXPECT_EQ(tvtest::refusalShown(city, 200), QString());
+    w.setControlText(ids::nickname, "Dan");
+    w.setControlText(ids::email, "d@x");
+    w.setControlText(ids::password, "pw");
+    w.command(ids::registerButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.locked(); }, kWait));
+    EXPECT_TRUE(server.received().endsWith("^Li\xe8ge \x80^")) << server.received().toStdString();
+    EXPECT_EQ(store.read().value_or(tv::Identity{}).city, QStringLiteral("Liège €"));
 }
 
 TEST_F(Window, FailuresShowTheirTextsAndLeaveTheFormOpen)
