@@ -46,10 +46,15 @@ StartResult runEditor(int* exitCode)
         store.load(identity->nickname, identity->country.toInt(), identity->city);
     EditorContext context{*identity, ServiceSettings::load().webSiteHost};
     EditorWindow window(store, context, skin);
-    const SyncCommands sync = syncCommands(&window, store, syncSettingsFor(*identity),
-                                           [&window](const QString& text, const QString& title) {
-                                               MessageBox::show(&window, text, title);
-                                           });
+    const SyncCommands sync = syncCommands(
+        &window, store, syncSettingsFor(*identity),
+        [&window](const QString& text, const QString& title) {
+            MessageBox::show(&window, text, title);
+        },
+        [&window](const QString& text, const QString& title) {
+            return MessageBox::show(&window, text, title, box::YesNo | box::DefaultSecond) ==
+                   box::IdYes;
+        });
     window.setSyncHooks({sync.plan, sync.run});
     QObject::connect(&endpoint, &WinbusEndpoint::command, &window, [&window](int id) {
         if (id == kRaiseCommand) {

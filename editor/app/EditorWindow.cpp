@@ -370,11 +370,18 @@ void EditorWindow::closeEvent(QCloseEvent* event)
                 QStringLiteral("Your Product List is NOT synchronized with Tovera!\nQuit without "
                                "synchronizing?"),
                 kEditorTitle, box::YesNo) != box::IdYes) {
+            bool synchronized = false;
             if (MessageBox::show(this, QStringLiteral("Start synchronization now?"), kEditorTitle,
-                                 box::YesNo) == box::IdYes)
+                                 box::YesNo) == box::IdYes) {
                 synchronize();
-            event->ignore();
-            return;
+                // The user asked to close: once the run has left nothing to do, it closes.
+                const std::optional<int> left = sync_.plan ? sync_.plan() : std::optional<int>(0);
+                synchronized = left && *left == 0;
+            }
+            if (!synchronized) {
+                event->ignore();
+                return;
+            }
         }
     }
     if (!store_.saveIfDirty()) {

@@ -1,6 +1,9 @@
 #include "ProductStore.h"
 
 #include "tv/InstallRoot.h"
+#include "tv/TextFile.h"
+
+#include <QFile>
 
 #include <QFileInfo>
 
@@ -59,6 +62,22 @@ QString ProductStore::publishedLogPath() const
 QString ProductStore::filesLogPath() const
 {
     return data_ + QStringLiteral("/sfilez.dat");
+}
+QString ProductStore::finalOwedPath() const
+{
+    return data_ + QStringLiteral("/sfinal.dat");
+}
+
+bool ProductStore::finalUploadsOwed() const
+{
+    return QFileInfo::exists(finalOwedPath());
+}
+
+bool ProductStore::setFinalUploadsOwed(bool owed)
+{
+    if (!owed)
+        return !QFileInfo::exists(finalOwedPath()) || QFile::remove(finalOwedPath());
+    return finalUploadsOwed() || writeBinaryFile(finalOwedPath(), "1");
 }
 
 StoreLoad ProductStore::load(const QString& nickname, int identityCountry,

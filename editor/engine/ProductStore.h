@@ -53,6 +53,11 @@ public:
     QString locationsPath() const;
     QString publishedLogPath() const;
     QString filesLogPath() const;
+    // Data/sfinal.dat: present while a synchronisation that began has not finished its
+    // final uploads (Id.tvr, index.htm, Pron.tvr), so the next run makes them.
+    QString finalOwedPath() const;
+    bool finalUploadsOwed() const;
+    bool setFinalUploadsOwed(bool owed);
 
     // Logs, locations (created from the identity when missing), then Pra.tvr.
     StoreLoad load(const QString& nickname, int identityCountry, const QString& identityCity);

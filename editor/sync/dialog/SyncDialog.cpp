@@ -164,12 +164,20 @@ void SyncDialog::keyPressEvent(QKeyEvent* event)
 namespace tv::editor
 {
 
+QString withdrawEverythingText(int products)
+{
+    return QStringLiteral("This synchronization withdraws all %1 of your published products "
+                          "from Tovera!\nDo you want to continue?")
+        .arg(products);
+}
+
 SyncCommands syncCommands(QWidget* window, ProductStore& store, SyncSettings settings,
-                          SyncDialog::Notify notify)
+                          SyncDialog::Notify notify, Ask ask)
 {
     SyncCommands c;
     c.plan = [&store] { return syncSteps(store); };
-    c.run = [window, &store, settings = std::move(settings), notify = std::move(notify)] {
+    c.run = [window, &store, settings = std::move(settings), notify = std::move(notify),
+             ask = std::move(ask)] {
         const SyncPlan plan = SyncPlan::make(store);
         if (!plan.ok || plan.steps() == 0) {
             clearSyncMarks(store);
@@ -177,6 +185,11 @@ SyncCommands syncCommands(QWidget* window, ProductStore& store, SyncSettings set
                 notify(QStringLiteral("An error occured while initializing synchronization "
                                       "process"),
                        QStringLiteral("Error!"));
+            return;
+        }
+        if (plan.withdrawsEverything && ask &&
+            !ask(withdrawEverythingText(plan.withdrawals), QStringLiteral("Product List Editor"))) {
+            clearSyncMarks(store);
             return;
         }
         SyncDialog dialog(store, plan, settings, window, notify);

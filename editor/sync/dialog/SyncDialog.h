@@ -78,7 +78,12 @@ struct SyncCommands {
     std::function<std::optional<int>()> plan;
     std::function<void()> run;
 };
+// `ask` puts a Yes/No question (text, title; true for Yes) before a run that would withdraw
+// every product the service holds (a lost Pra.tvr starts an empty list); without it the
+// run goes ahead.
+using Ask = std::function<bool(const QString& text, const QString& title)>;
 SyncCommands syncCommands(QWidget* window, ProductStore& store, SyncSettings settings,
-                          SyncDialog::Notify notify);
+                          SyncDialog::Notify notify, Ask ask = {});
+QString withdrawEverythingText(int products);
 
 } // namespace tv::editor

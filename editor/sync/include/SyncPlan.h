@@ -30,10 +30,14 @@ struct SyncPlan {
     int deletions = 0;           // logged files no advertised product uses
     int sends = 0;               // records the service must receive
     bool index = false;          // index.htm is written and uploaded (else deleted)
+    bool finalOwed = false;      // an earlier run ended before its final uploads
 
     // The steps of the run: everything above plus the three final uploads, or 0 when there
-    // is nothing to do.
+    // is nothing to do. Final uploads that an earlier run owes are steps of their own.
     int steps() const;
+    // The run would leave the service none of the products it holds now, and the list has
+    // none of them any more (a lost or emptied list, not products un-advertised one by one).
+    bool withdrawsEverything = false;
 
     // Plans a run over the store's list and logs (marking the logs as described above).
     // When there is nothing to do, or planning fails, the marks are cleared again.

@@ -10,7 +10,7 @@ namespace tv::editor
 int SyncPlan::steps() const
 {
     const int work = withdrawals + uploads + deletions + sends;
-    return work == 0 ? 0 : work + 3;
+    return work == 0 && !finalOwed ? 0 : work + 3;
 }
 
 void clearSyncMarks(ProductStore& store)
@@ -64,18 +64,21 @@ SyncPlan SyncPlan::make(ProductStore& store)
             ++plan.sends;
         plan.items.insert(plan.items.begin(), item);
     }
+    bool anyListed = false;
     for (const ProductRecord& r : store.publishedLog().records) {
         if (!(r.flags & flag::SyncKept))
             ++plan.withdrawals;
+        anyListed = anyListed || store.list().find(r.name, r.category) >= 0;
     }
-    bool fileStaysInUse = false;
+    plan.withdrawsEverything = plan.items.empty() && plan.withdrawals > 0 && !anyListed;
     for (const FileEntry& e : store.filesLog().entries) {
         if (e.mark == mark::Unused)
             ++plan.deletions;
-        else
-            fileStaysInUse = true;
     }
-    plan.index = plan.sends > 0 || plan.uploads > 0 || fileStaysInUse;
+    // Every advertised product is on the service after the run, and the index page lists
+    // them: it stays as long as one does, with or without files of its own.
+    plan.index = !plan.items.empty();
+    plan.finalOwed = store.finalUploadsOwed();
     plan.ok = readable;
     if (!plan.ok || plan.steps() == 0)
         clearSyncMarks(store);

@@ -79,6 +79,8 @@ bool SyncSession::start()
         startError_ = AsyncFtp::errorText(AsyncFtp::WrongLogin);
         return false;
     }
+    // Owed until the run has made its final uploads, also across a crash.
+    store_.setFinalUploadsOwed(true);
     emit statusText(QStringLiteral("Initializing synchronization..."));
     emit overallProgress(0, steps_);
     thread_.reset(QThread::create([worker = worker_.get()] { worker->run(); }));
@@ -109,6 +111,8 @@ void SyncSession::onWorkerEnded(Outcome outcome, const QString& errorText)
     clearSyncMarks(store_);
     store_.publishedLog().save(store_.publishedLogPath());
     store_.filesLog().save(store_.filesLogPath());
+    if (outcome == Outcome::Done)
+        store_.setFinalUploadsOwed(false);
     store_.listChanged(); // the products' flags changed
     emit finished(outcome, errorText);
 }

@@ -7,7 +7,12 @@
 #include "SyncFixture.h"
 #include "tv/Skin.h"
 
+#include "SyncCommand.h"
+#include "tv/FlatButton.h"
+
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 using namespace synctest;
 using namespace tv::editor;
@@ -32,9 +37,13 @@ protected:
     {
         tv::Identity id{QString::number(settings.number), "Ann", "12", "Haifa"};
         auto w = std::make_unique<EditorWindow>(store, EditorContext{id, service->address()}, skin);
-        const SyncCommands c =
-            syncCommands(w.get(), store, settings,
-                         [this](const QString& text, const QString&) { shown << text; });
+        const SyncCommands c = syncCommands(
+            w.get(), store, settings,
+            [this](const QString& text, const QString&) { shown << text; },
+            [this](const QString& text, const QString&) {
+                shown << text;
+                return (answers.isEmpty() ? box::IdNo : answers.takeFirst()) == box::IdYes;
+            });
         w->setSyncHooks({c.plan, c.run});
         w->show();
         w->start(StoreLoad{});
@@ -53,21 +62,59 @@ TEST_F(EditorSyncTest, SynchronizeWithNothingToDoSaysSo)
     EXPECT_EQ(shown, QStringList{"Nothing to Synchronize!"});
 }
 
-TEST_F(EditorSyncTest, TheClosingCheckOffersTheRunAndClosesOnceSynchronized)
+TEST_F(EditorSyncTest, TheClosingCheckRunsTheSynchronizationAndThenCloses)
 {
     add(product("Lamp", 12, "5"));
     auto w = window();
     answers = {box::IdNo, box::IdYes}; // do not quit unsynchronized; start it now
-    w->close();
-    EXPECT_TRUE(w->isVisible()) << "the editor closed without synchronizing";
+    EXPECT_TRUE(w->close()) << "the user asked to close";
     ASSERT_EQ(shown.size(), 2);
     EXPECT_TRUE(shown[0].startsWith("Your Product List is NOT synchronized with Tovera!"));
     EXPECT_TRUE(productList(12).contains("^Lamp^"));
-
-    shown.clear();
-    w->close();
-    EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
     EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(EditorSyncTest, AFailedRunFromTheClosingCheckKeepsTheEditorOpen)
+{
+    add(product("Lamp", 12, "5"));
+    settings.service.ftpPassword = QStringLiteral("not-the-password");
+    auto w = window();
+    answers = {box::IdNo, box::IdYes};
+    // The failed run's dialog waits for its OK: pressed as soon as it shows.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<SyncDialog*>(QApplication::activeModalWidget()))
+            if (d->button()->text() == "OK")
+                d->button()->click();
+    });
+    poll.start(20);
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(EditorSyncTest, ARunThatWouldWithdrawEverythingIsAskedFirst)
+{
+    add(product("Lamp", 12, "5"));
+    add(product("Bike", 12, "7"));
+    {
+        auto w = window();
+        w->synchronize();
+        ASSERT_TRUE(productList(12).contains("^Lamp^"));
+    }
+    // Pra.tvr lost: the editor starts with an empty list over the logs of what was published.
+    store.list().clear();
+    auto w = window();
+    shown.clear();
+    answers = {box::IdNo};
+    w->synchronize();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], withdrawEverythingText(2));
+    EXPECT_TRUE(productList(12).contains("^Lamp^")) << "No keeps them published";
+    EXPECT_EQ(syncSteps(store), std::optional<int>(2 + 3));
+
+    answers = {box::IdYes};
+    w->synchronize();
+    EXPECT_FALSE(productList(12).contains("^Ann^"));
 }
 
 } // namespace

@@ -99,18 +99,41 @@ TEST_F(SyncPlanTest, APublishedProductKeepsItsRecordAndFilesWhateverTheLetterCas
     EXPECT_EQ(store.filesLog().entries[0].mark, mark::Unused);
 }
 
-TEST_F(SyncPlanTest, OnlyAFileStillInUseKeepsTheIndexPage)
+TEST_F(SyncPlanTest, AProductThatStaysPublishedKeepsTheIndexPage)
 {
     ASSERT_TRUE(file("p.htm"));
     published(product("Bike", flag::Advertised, "p.htm"));
     published(product("Gone", flag::Advertised));
     store.list().add(product("Bike", flag::Advertised, "p.htm"));
-    EXPECT_TRUE(SyncPlan::make(store).index) << "p.htm stays in use";
+    EXPECT_TRUE(SyncPlan::make(store).index) << "Bike stays";
 
+    // A run that only deletes a file, while the product that stays has no page.
     store.list().replace(0, product("Bike", flag::Advertised));
-    const SyncPlan plan = SyncPlan::make(store);
+    SyncPlan plan = SyncPlan::make(store);
     EXPECT_EQ(plan.deletions, 1);
+    EXPECT_TRUE(plan.index) << "Bike stays published and is listed there";
+    EXPECT_FALSE(plan.withdrawsEverything);
+
+    // Nothing stays: the index page goes. Un-advertised one by one is the user's choice.
+    store.list().replace(0, product("Bike", 0));
+    plan = SyncPlan::make(store);
     EXPECT_FALSE(plan.index);
+    EXPECT_FALSE(plan.withdrawsEverything);
+    // A list that holds none of them (Pra.tvr lost) is asked about first.
+    store.list().clear();
+    EXPECT_TRUE(SyncPlan::make(store).withdrawsEverything);
+}
+
+TEST_F(SyncPlanTest, FinalUploadsOwedByAnEarlierRunAreStepsOfTheirOwn)
+{
+    EXPECT_EQ(SyncPlan::make(store).steps(), 0);
+    ASSERT_TRUE(store.setFinalUploadsOwed(true));
+    // Also for the editor started again.
+    ProductStore again{store.wwwDir(), store.dataDir()};
+    again.load(QStringLiteral("Ann"), 12, QStringLiteral("Haifa"));
+    EXPECT_EQ(syncSteps(again), std::optional<int>(3));
+    ASSERT_TRUE(store.setFinalUploadsOwed(false));
+    EXPECT_EQ(syncSteps(again), std::optional<int>(0));
 }
 
 TEST_F(SyncPlanTest, AnUnreadablePageFailsThePlanAndClearsTheMarks)

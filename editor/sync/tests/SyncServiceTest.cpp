@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
-#include <iostream>
 
 using namespace synctest;
 using namespace tv::editor;
@@ -99,8 +98,10 @@ TEST_F(SyncE2E, UnadvertisingWithdrawsTheProductAndDeletesItsFiles)
     EXPECT_TRUE(list.contains("^Lamp^"));
     EXPECT_FALSE(remoteExists("bike.htm"));
     EXPECT_FALSE(remoteExists("bike.jpg"));
-    // No file stays in use and nothing was sent: the index page goes too.
-    EXPECT_FALSE(remoteExists("index.htm"));
+    // The lamp stays published (without files of its own): so does the index page, now
+    // without the bike.
+    EXPECT_TRUE(readAll(remote("index.htm")).contains("Lamp"));
+    EXPECT_FALSE(readAll(remote("index.htm")).contains("Bike"));
     EXPECT_EQ(PublishedLog::load(store.publishedLogPath()).records.size(), 1u);
     EXPECT_TRUE(FilesLog::load(store.filesLogPath()).entries.empty());
     EXPECT_EQ(planSteps(), 0);
@@ -153,6 +154,27 @@ TEST_F(SyncE2E, AFailedRunKeepsWhatSucceededInTheLogs)
     EXPECT_TRUE(productList(12).contains("^Lamp^"));
     EXPECT_EQ(PublishedLog::load(store.publishedLogPath()).records.size(), 1u);
     EXPECT_EQ(at("Lamp").flags & flag::RecordChanged, 0u);
+
+    // The final uploads are still owed: the next run makes them, and then nothing is left.
+    EXPECT_EQ(planSteps(), 3);
+    settings.service.ftpPassword = service->ftpPassword();
+    const RunResult again = sync();
+    ASSERT_EQ(again.outcome, Outcome::Done) << again.error.toStdString();
+    EXPECT_TRUE(readAll(remote("index.htm")).contains("Lamp"));
+    EXPECT_EQ(readAll(remote("Pron.tvr")), "1\n12");
+    EXPECT_EQ(planSteps(), 0);
+}
+
+TEST_F(SyncE2E, WithdrawingTheLastProductDeletesTheIndexPage)
+{
+    publishTwo();
+    at("Bike").flags &= ~(flag::Advertised | flag::PublishBits);
+    at("Lamp").flags &= ~(flag::Advertised | flag::PublishBits);
+    const RunResult run = sync();
+    ASSERT_EQ(run.outcome, Outcome::Done) << run.error.toStdString();
+    EXPECT_FALSE(productList(12).contains("^Ann^"));
+    EXPECT_FALSE(remoteExists("index.htm"));
+    EXPECT_EQ(readAll(remote("Pron.tvr")), "0");
 }
 
 TEST_F(SyncE2E, APageThatVanishedAfterPlanningFailsTheUpload)
@@ -174,27 +196,6 @@ TEST_F(SyncE2E, APageThatVanishedAfterPlanningFailsTheUpload)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
     EXPECT_EQ(error, "Problem in send file");
     EXPECT_TRUE(at("Kite").flags & flag::PageChanged);
-}
-
-TEST_F(SyncE2E, ExperimentRestart)
-{
-    publishTwo();
-    ProductStore again{root.path(QStringLiteral("Www")), root.path(QStringLiteral("Data"))};
-    again.load(QStringLiteral("Ann"), 12, QStringLiteral("Haifa"));
-    ASSERT_EQ(again.list().count(), 2);
-    const int bike = again.list().find("Bike", 12);
-    ASSERT_GE(bike, 0);
-    ASSERT_EQ(again.toggleAdvertised(bike, [](Question) { return true; }),
-              ToggleResult::Unadvertised);
-    const SyncPlan p = SyncPlan::make(again);
-    std::cerr << "withdrawals " << p.withdrawals << " deletions " << p.deletions << " log "
-              << again.publishedLog().records.size() << "\n";
-    clearSyncMarks(again);
-    const RunResult run = syncStore(again);
-    ASSERT_EQ(run.outcome, Outcome::Done) << run.error.toStdString();
-    std::cerr << run.texts.join('|').toStdString() << "\n";
-    const QByteArray list = productList(12);
-    EXPECT_FALSE(list.contains("^Bike^")) << list.toStdString();
 }
 
 } // namespace
