@@ -44,7 +44,7 @@ endfunction()
 # offscreen platform and a QApplication around the tests. SERIAL keeps its tests from
 # running beside other tests (fixed ports on the shared loopback address).
 function(tv_test name)
-  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;POSTGRES" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   tv_warnings(${name})
   target_link_libraries(${name} PRIVATE tvtestmain GTest::gtest ${T_LIBS})
@@ -55,6 +55,10 @@ function(tv_test name)
   set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
   if(T_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  # POSTGRES: the tests use the test run's shared throw-away PostgreSQL server.
+  if(T_POSTGRES)
+    list(APPEND props FIXTURES_REQUIRED tvpostgres)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})

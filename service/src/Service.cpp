@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QPointer>
+#include <QSysInfo>
 #include <QTcpSocket>
 
 #if defined(TVS_HAVE_CATEGORY)
@@ -56,11 +57,17 @@ Service::~Service()
 
 QString Service::membersDir() const
 {
-    return dataDir_ + QStringLiteral("/members");
+    return membersDir_.isEmpty() ? dataDir_ + QStringLiteral("/members") : membersDir_;
 }
-QString Service::databasePath() const
+
+DatabaseUrl Service::database() const
 {
-    return dataDir_ + QStringLiteral("/service.db");
+    return database_ ? *database_ : DatabaseUrl::sqlite(dataDir_ + QStringLiteral("/service.db"));
+}
+
+QString Service::frontEndName() const
+{
+    return frontEnd_.isEmpty() ? QSysInfo::machineHostName() + u' ' + bind_.toString() : frontEnd_;
 }
 
 bool Service::start(QString* error)
@@ -70,9 +77,12 @@ bool Service::start(QString* error)
             *error = QStringLiteral("cannot create ") + membersDir();
         return false;
     }
-    if (!store_.open(databasePath(), error))
+    if (!store_.open(database(), error))
         return false;
-    store_.clearPresence(); // nobody is online before the service runs
+    // Nobody this front-end listed is online before it runs. A SQLite store has no other
+    // front-end, so it forgets everyone (rows from before a change of address too).
+    store_.clearPresence(store_.engine() == DatabaseUrl::Engine::Sqlite ? QString()
+                                                                        : frontEndName());
     if (!datagrams_.bind(bind_, error))
         return false;
 
@@ -123,8 +133,6 @@ void Service::stop()
     servers_.clear();
     delete web_;
     web_ = nullptr;
-    members_.clear();
-    listed_.clear();
     store_.close();
 }
 
@@ -137,10 +145,7 @@ ServiceStats Service::stats() const
 
 int Service::onlineCount() const
 {
-    int n = 0;
-    for (const auto& list : listed_)
-        n += int(list.size());
-    return n;
+    return store_.listedCount();
 }
 
 // --- presence server -------------------------------------------------------------------
@@ -167,23 +172,23 @@ bool Service::acceptPresence(const PresenceRequest& r)
 {
     if (!checkAccount(r.number, r.nickname))
         return false;
+    auto known = store_.presence(r.number);
     if (r.kind == PresenceRequest::Kind::Online) {
-        Member& m = members_[r.number];
+        // A change of category leaves the old one at once; "A:" lists the member anew.
+        if (known && known->category >= 0 && known->category != r.category)
+            leaveCategory(*known, false);
+        PresenceRow m;
         m.number = r.number;
         m.nickname = r.nickname;
         m.country = r.country;
         m.city = r.city;
         m.productCategories = r.productCategories;
-        // A change of category leaves the old one at once; "A:" lists the member anew.
-        if (m.category >= 0 && m.category != r.category)
-            leaveCategory(m, false);
         m.accepted = r.category;
-        return true;
+        return store_.acceptPresence(m, frontEndName());
     }
-    auto it = members_.find(r.number);
-    if (it != members_.end()) {
-        leaveCategory(*it, true);
-        members_.erase(it);
+    if (known) {
+        leaveCategory(*known, true);
+        store_.setOffline(r.number);
     }
     return true;
 }
@@ -220,102 +225,98 @@ TcpService::Verdict Service::onRequest(QTcpSocket* s, QByteArray& buffer)
 
 void Service::registerMember(const RegistrationLine& r, const QHostAddress& peer)
 {
-    auto it = members_.find(r.number);
+    auto known = store_.presence(r.number);
     // Only a member that the presence server accepted into this category is listed.
-    if (it == members_.end() || it->nickname != r.nickname ||
-        (it->accepted != r.category && it->category != r.category) ||
+    if (!known || known->nickname != r.nickname ||
+        (known->accepted != r.category && known->category != r.category) ||
         !checkAccount(r.number, r.nickname)) {
         ++stats_.requestsRefused;
         return;
     }
-    Member& m = *it;
+    PresenceRow& m = *known;
     if (m.category >= 0 && m.category != r.category)
         leaveCategory(m, false);
     m.ipText = r.ipText;
-    m.peer = peer;
+    m.peer = peer.toString();
     m.country = r.country;
     m.productCategories = r.productCategories;
     m.category = r.category;
     m.accepted = -1;
-    QList<qint64>& list = listed_[r.category];
-    if (!list.contains(m.number))
-        list.append(m.number);
+    // Listed first, read after: of two newcomers at once through two front-ends, the later
+    // one always finds the earlier.
+    if (!store_.listMember(m, frontEndName())) {
+        ++stats_.requestsRefused;
+        return;
+    }
+    store_.setLastIp(m.number, m.ipText);
+    const QList<ListedMember> list = store_.listing(m.category);
 
     // The newcomer hears of everyone already there, then everyone (the newcomer too) of it.
     const QByteArray hello = memberArrived(m.number, m.nickname, m.ipText, m.country, m.city);
-    for (qint64 other : std::as_const(list)) {
-        if (other == m.number)
-            continue;
-        const Member& o = members_[other];
-        sendMember(memberArrived(o.number, o.nickname, o.ipText, o.country, o.city), m);
-    }
-    for (qint64 other : std::as_const(list))
-        sendMember(hello, members_[other]);
+    for (const ListedMember& o : list)
+        if (o.number != m.number)
+            sendMember(memberArrived(o.number, o.nickname, o.ipText, o.country, o.city), m.peer);
+    for (const ListedMember& o : list)
+        sendMember(hello, o.peer);
 
     // Everyone who sees the newcomer's products learns that their owner is online.
     const QByteArray online = ownerOnline(m.number, m.ipText);
     for (int category : ownerCategories(m))
-        for (qint64 other : listed_.value(category))
-            sendOwner(online, members_[other]);
-
-    store_.setOnline({m.number, m.category, peer.toString()});
-    store_.setLastIp(m.number, m.ipText);
+        for (const ListedMember& o : store_.listing(category))
+            sendOwner(online, o.peer);
 }
 
 void Service::deregisterMember(const RegistrationLine& r, const QHostAddress& peer)
 {
-    auto it = members_.find(r.number);
+    auto known = store_.presence(r.number);
     // Only the member itself, from where it registered, takes itself off the list.
-    if (it == members_.end() || it->category != r.category || it->peer != peer ||
-        it->nickname != r.nickname) {
+    if (!known || known->category != r.category || QHostAddress(known->peer) != peer ||
+        known->nickname != r.nickname) {
         ++stats_.requestsRefused;
         return;
     }
-    leaveCategory(*it, true);
-    members_.erase(it);
+    leaveCategory(*known, true);
+    store_.setOffline(r.number);
 }
 
-void Service::leaveCategory(Member& m, bool ownerGoesOffline)
+void Service::leaveCategory(PresenceRow& m, bool ownerGoesOffline)
 {
     if (m.category < 0)
         return;
-    auto list = listed_.find(m.category);
-    if (list != listed_.end()) {
-        list->removeAll(m.number);
-        const QByteArray gone = memberLeft(m.number);
-        for (qint64 other : std::as_const(*list))
-            sendMember(gone, members_[other]);
-        if (list->isEmpty())
-            listed_.erase(list);
-    }
+    const int category = m.category;
+    store_.unlistMember(m.number);
     m.category = -1;
+    const QByteArray gone = memberLeft(m.number);
+    for (const ListedMember& o : store_.listing(category))
+        sendMember(gone, o.peer);
     if (ownerGoesOffline) {
         const QByteArray offline = ownerOffline(m.number);
-        for (int category : ownerCategories(m))
-            for (qint64 other : listed_.value(category))
-                if (other != m.number)
-                    sendOwner(offline, members_[other]);
+        for (int c : ownerCategories(m))
+            for (const ListedMember& o : store_.listing(c))
+                if (o.number != m.number)
+                    sendOwner(offline, o.peer);
     }
-    store_.setOffline(m.number);
 }
 
-QList<int> Service::ownerCategories(const Member& m) const
+QList<int> Service::ownerCategories(const PresenceRow& m) const
 {
     QList<int> out = m.productCategories;
     appendUnique(out, store_.productCategoriesOf(m.number));
     return out;
 }
 
-void Service::sendMember(const QByteArray& datagram, const Member& to)
+void Service::sendMember(const QByteArray& datagram, const QString& peer)
 {
-    if (!to.peer.isNull())
-        datagrams_.send(datagram, to.peer, config_.memberDatagramPort);
+    const QHostAddress to(peer);
+    if (!to.isNull())
+        datagrams_.send(datagram, to, config_.memberDatagramPort);
 }
 
-void Service::sendOwner(const QByteArray& datagram, const Member& to)
+void Service::sendOwner(const QByteArray& datagram, const QString& peer)
 {
-    if (!to.peer.isNull())
-        datagrams_.send(datagram, to.peer, config_.ownerDatagramPort);
+    const QHostAddress to(peer);
+    if (!to.isNull())
+        datagrams_.send(datagram, to, config_.ownerDatagramPort);
 }
 
 QByteArray Service::productList(int category) const
@@ -336,9 +337,8 @@ QByteArray Service::productList(int category) const
         e.currency = p.currency;
         e.page = p.page;
         e.date = p.date;
-        const auto m = members_.constFind(p.owner);
-        e.ownerOnline = m != members_.cend() && m->category >= 0;
-        e.ownerIp = e.ownerOnline             ? m->ipText
+        e.ownerOnline = p.ownerOnline;
+        e.ownerIp = e.ownerOnline             ? p.ownerIp
                     : p.ownerLastIp.isEmpty() ? QStringLiteral("0.0.0.0")
                                               : p.ownerLastIp;
         out += productListLine(e);
@@ -446,10 +446,10 @@ TcpService::Verdict Service::onRegistration(QTcpSocket* s, QByteArray& buffer)
 // --- administrative close --------------------------------------------------------------
 
 int Service::sendClose(const ServiceConfig& config, const QHostAddress& bind,
-                       const QString& dataDir, QString* error)
+                       const DatabaseUrl& database, QString* error)
 {
     Store store;
-    if (!store.open(dataDir + QStringLiteral("/service.db"), error))
+    if (!store.open(database, error))
         return -1;
     DatagramSender sender;
     if (!sender.bind(bind, error))

@@ -1,6 +1,9 @@
 #pragma once
 // The reference service: presence, request, notice and registration servers and the service
-// web site on one bind address, the datagrams to online clients, and the state behind them.
+// web site on one bind address, and the datagrams to online clients. Everything it knows is
+// in the store, presence included, so several of these front-ends can share one PostgreSQL
+// store: each sends the datagrams that the changes it handles cause, to whomever the store
+// lists, wherever they went online.
 
 #include "DatagramSender.h"
 #include "Protocol.h"
@@ -8,10 +11,10 @@
 #include "Store.h"
 #include "TcpService.h"
 
-#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QThreadPool>
+#include <optional>
 
 class QTcpSocket;
 
@@ -40,18 +43,26 @@ public:
             CategoryCheck valid = catalogueCategory, QObject* parent = nullptr);
     ~Service() override;
 
-    // Opens the database (presence starts empty), creates members/ and starts every
-    // listener. On failure nothing keeps listening.
+    // Where the store lives (default: SQLite in DIR/service.db) and the members folder
+    // (default DIR/members; front-ends that share a store share one members folder too).
+    void setDatabase(const DatabaseUrl& url) { database_ = url; }
+    void setMembersDir(const QString& dir) { membersDir_ = dir; }
+    // How this front-end names itself in the presence it writes (default: host and address).
+    void setFrontEndName(const QString& name) { frontEnd_ = name; }
+
+    // Opens the database (presence this front-end wrote before is forgotten), creates the
+    // members folder and starts every listener. On failure nothing keeps listening.
     bool start(QString* error);
     void stop();
 
-    // The administrative close: ":E" to every client the database holds as online.
-    // Returns the number of datagrams sent.
+    // The administrative close: ":E" to every client the database holds as online (through
+    // every front-end that shares it). Returns the number of datagrams sent.
     static int sendClose(const ServiceConfig& config, const QHostAddress& bind,
-                         const QString& dataDir, QString* error);
+                         const DatabaseUrl& database, QString* error);
 
     QString membersDir() const;
-    QString databasePath() const;
+    DatabaseUrl database() const;
+    QString frontEndName() const;
     Store& store() { return store_; }
     ServiceStats stats() const;
     int onlineCount() const;
@@ -64,18 +75,6 @@ signals:
     void accountCreated(qint64 number);
 
 private:
-    struct Member {
-        qint64 number = 0;
-        QString nickname;
-        int country = 0;
-        QString city;
-        int accepted = -1; // category the presence server accepted, awaiting "A:"
-        int category = -1; // category the member is listed in, -1 when not listed
-        QString ipText;    // the announced address
-        QHostAddress peer; // where datagrams go
-        QList<int> productCategories;
-    };
-
     TcpService::Verdict onPresence(QTcpSocket* s, QByteArray& buffer);
     TcpService::Verdict onRequest(QTcpSocket* s, QByteArray& buffer);
     TcpService::Verdict onNotice(QTcpSocket* s, QByteArray& buffer);
@@ -85,24 +84,25 @@ private:
     bool checkAccount(qint64 number, const QString& nickname) const;
     void registerMember(const RegistrationLine& r, const QHostAddress& peer);
     void deregisterMember(const RegistrationLine& r, const QHostAddress& peer);
-    void leaveCategory(Member& m, bool ownerGoesOffline);
+    void leaveCategory(PresenceRow& m, bool ownerGoesOffline);
     QByteArray productList(int category) const;
     bool storeProduct(const ProductSend& p);
-    void sendMember(const QByteArray& datagram, const Member& to);
-    void sendOwner(const QByteArray& datagram, const Member& to);
-    QList<int> ownerCategories(const Member& m) const;
+    void sendMember(const QByteArray& datagram, const QString& peer);
+    void sendOwner(const QByteArray& datagram, const QString& peer);
+    QList<int> ownerCategories(const PresenceRow& m) const;
 
     ServiceConfig config_;
     QHostAddress bind_;
     QString dataDir_;
+    std::optional<DatabaseUrl> database_;
+    QString membersDir_;
+    QString frontEnd_;
     CategoryCheck valid_;
     Store store_;
     DatagramSender datagrams_;
     QList<TcpService*> servers_;
     WebSite* web_ = nullptr;
     QThreadPool kdfPool_;
-    QHash<qint64, Member> members_;
-    QHash<int, QList<qint64>> listed_; // category -> listed members in order of arrival
     ServiceStats stats_;
 };
 

@@ -1,8 +1,14 @@
 // tovera-service: every server of the service on one bind address.
 //
-//   tovera-service --bind ADDR --data DIR [--no-ftp] [--idle-timeout MS]
+//   tovera-service --bind ADDR --data DIR [--db URL [--db-password-file FILE]]
+//                  [--members DIR] [--no-ftp] [--idle-timeout MS]
 //                  [--demo [--demo-room-interval MS] | --no-demo]
-//   tovera-service --bind ADDR --data DIR --send-close
+//   tovera-service --bind ADDR --data DIR [--db URL] --send-close
+//   tovera-service --data DIR [--db URL] --copy-to URL
+//
+// URL is sqlite:PATH (default DIR/service.db) or postgresql://user@host:port/dbname; the
+// PostgreSQL password comes from TOVERA_DB_PASSWORD, --db-password-file (readable by its
+// owner only) or the PostgreSQL client's own password file, never from the command line.
 
 #include "DemoCrowd.h"
 #include "FtpHost.h"
@@ -12,6 +18,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QSocketNotifier>
@@ -119,8 +126,94 @@ int main(int argc, char** argv)
         QStringLiteral("How often a demo member speaks in a public chat room (about; default "
                        "40000)."),
         QStringLiteral("MS"));
-    cli.addOptions({bindOpt, dataOpt, noFtpOpt, closeOpt, idleOpt, demoOpt, noDemoOpt, roomOpt});
+    const QCommandLineOption dbOpt(
+        QStringLiteral("db"),
+        QStringLiteral("The store: sqlite:PATH (default DIR/service.db) or "
+                       "postgresql://user@host:port/dbname, which several front-ends share."),
+        QStringLiteral("URL"));
+    const QCommandLineOption passwordFileOpt(
+        QStringLiteral("db-password-file"),
+        QStringLiteral("File (readable by its owner only) whose first line is the database "
+                       "password; TOVERA_DB_PASSWORD does the same."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption membersOpt(
+        QStringLiteral("members"),
+        QStringLiteral("The members folder (default DIR/members), shared by every front-end of "
+                       "one store."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption copyOpt(
+        QStringLiteral("copy-to"),
+        QStringLiteral("Copy every account and product of the store into the new store at URL "
+                       "and exit."),
+        QStringLiteral("URL"));
+    cli.addOptions({bindOpt, dataOpt, noFtpOpt, closeOpt, idleOpt, demoOpt, noDemoOpt, roomOpt,
+                    dbOpt, passwordFileOpt, membersOpt, copyOpt});
     cli.process(app);
+
+    if (!cli.isSet(dataOpt) || cli.value(dataOpt).isEmpty()) {
+        say(QStringLiteral("tovera-service: --data needs a folder"));
+        return 2;
+    }
+    const QString dataDir = QDir(cli.value(dataOpt)).absolutePath();
+
+    // The password of a PostgreSQL store, for each address that needs one.
+    QString password;
+    if (cli.isSet(passwordFileOpt)) {
+        QString why;
+        const auto read = tvs::readPasswordFile(cli.value(passwordFileOpt), &why);
+        if (!read) {
+            say(QStringLiteral("tovera-service: ") + why);
+            return 2;
+        }
+        password = *read;
+    } else {
+        password = qEnvironmentVariable("TOVERA_DB_PASSWORD");
+    }
+    auto databaseAt = [&](const QString& text) -> std::optional<tvs::DatabaseUrl> {
+        QString why;
+        auto url = tvs::DatabaseUrl::parse(text, &why);
+        if (!url) {
+            say(QStringLiteral("tovera-service: ") + why);
+            return std::nullopt;
+        }
+        url->password = password;
+        return url;
+    };
+    tvs::DatabaseUrl database = tvs::DatabaseUrl::sqlite(dataDir + QStringLiteral("/service.db"));
+    if (cli.isSet(dbOpt)) {
+        const auto url = databaseAt(cli.value(dbOpt));
+        if (!url)
+            return 2;
+        database = *url;
+    }
+
+    if (cli.isSet(copyOpt)) {
+        const auto target = databaseAt(cli.value(copyOpt));
+        if (!target)
+            return 2;
+        if (database.engine == tvs::DatabaseUrl::Engine::Sqlite &&
+            !QFileInfo::exists(database.path)) {
+            say(QStringLiteral("tovera-service: there is no database at ") + database.path);
+            return 1;
+        }
+        QString error;
+        tvs::Store from, to;
+        if (!from.open(database, &error) || !to.open(*target, &error)) {
+            say(QStringLiteral("tovera-service: ") + error);
+            return 1;
+        }
+        int accounts = 0, products = 0;
+        if (!from.copyTo(to, &accounts, &products, &error)) {
+            say(QStringLiteral("tovera-service: ") + error);
+            return 1;
+        }
+        say(QStringLiteral("copied %1 account(s) and %2 product(s) to %3")
+                .arg(accounts)
+                .arg(products)
+                .arg(target->display()),
+            stdout);
+        return 0;
+    }
 
     QHostAddress bind;
     if (!cli.isSet(bindOpt) || !bind.setAddress(cli.value(bindOpt)) ||
@@ -128,11 +221,6 @@ int main(int argc, char** argv)
         say(QStringLiteral("tovera-service: --bind needs an IPv4 address"));
         return 2;
     }
-    if (!cli.isSet(dataOpt) || cli.value(dataOpt).isEmpty()) {
-        say(QStringLiteral("tovera-service: --data needs a folder"));
-        return 2;
-    }
-    const QString dataDir = QDir(cli.value(dataOpt)).absolutePath();
     if (!QDir().mkpath(dataDir)) {
         say(QStringLiteral("tovera-service: cannot create ") + dataDir);
         return 1;
@@ -158,7 +246,7 @@ int main(int argc, char** argv)
     }
 
     if (cli.isSet(closeOpt)) {
-        const int sent = tvs::Service::sendClose(config, bind, dataDir, &error);
+        const int sent = tvs::Service::sendClose(config, bind, database, &error);
         if (sent < 0) {
             say(QStringLiteral("tovera-service: ") + error);
             return 1;
@@ -169,18 +257,22 @@ int main(int argc, char** argv)
 
     quitOnSignals(app);
     tvs::Service service(config, bind, dataDir);
+    service.setDatabase(database);
+    if (cli.isSet(membersOpt) && !cli.value(membersOpt).isEmpty())
+        service.setMembersDir(QDir(cli.value(membersOpt)).absolutePath());
     if (!service.start(&error)) {
         say(QStringLiteral("tovera-service: ") + error);
         return 1;
     }
     say(QStringLiteral("tovera-service: servers up on %1 (presence %2, request %3, notice %4, "
-                       "registration %5, web site %6)")
+                       "registration %5, web site %6; store %7)")
             .arg(bind.toString())
             .arg(config.presencePort)
             .arg(config.requestPort)
             .arg(config.noticePort)
             .arg(config.registrationPort)
-            .arg(config.webSitePort));
+            .arg(config.webSitePort)
+            .arg(database.display()));
 
     // "ready" once the FTP host runs and the demo members are online.
     int pending = 1 + (demo ? 1 : 0);

@@ -1,5 +1,6 @@
 // Every server of tovera-service driven over real sockets, the way the suite's programs talk
 // to it; datagrams are caught by UDP sockets on other loopback addresses.
+#include "PostgresServer.h"
 #include "ServiceHarness.h"
 #include "tv/CodePage.h"
 
@@ -11,8 +12,10 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QUdpSocket>
+#include <cctype>
 #include <gtest/gtest.h>
 #include <memory>
+#include <tuple>
 
 using tvtest::ServiceHarness;
 using tvtest::ServiceOptions;
@@ -63,55 +66,97 @@ struct Client {
     QByteArray n() const { return QByteArray::number(number); }
 };
 
-class Servers : public ::testing::Test
+enum class Engine { Sqlite, Postgres };
+void PrintTo(Engine e, std::ostream* os)
+{
+    *os << (e == Engine::Sqlite ? "SQLite" : "PostgreSQL");
+}
+std::string engineName(const ::testing::TestParamInfo<Engine>& info)
+{
+    return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
+}
+
+// A new database of its own on the test run's PostgreSQL server, as a --db address.
+QString newPostgresDatabase()
+{
+    QString error;
+    tvtest::PostgresServer* server = tvtest::PostgresServer::shared(&error);
+    if (!server) {
+        ADD_FAILURE() << "no PostgreSQL test server: " << error.toStdString();
+        return {};
+    }
+    const auto url = server->createDatabase(&error);
+    if (!url)
+        ADD_FAILURE() << "no test database: " << error.toStdString();
+    return url.value_or(QString());
+}
+
+// The service on one engine, and the way its clients talk to it. Helpers talk to service_
+// unless told which front-end (`via`) to use.
+class ServersBase : public ::testing::Test
 {
 protected:
+    virtual Engine engine() const = 0;
     void SetUp() override { startService(false); }
     void TearDown() override
     {
-        if (service_ && service_->running()) {
-            EXPECT_TRUE(service_->stop()) << "the service did not end cleanly on SIGTERM";
-        }
+        for (ServiceHarness* s : {service_.get(), second_.get()})
+            if (s && s->running()) {
+                EXPECT_TRUE(s->stop()) << "the service did not end cleanly on SIGTERM";
+            }
     }
 
-    void startService(bool ftp)
+    ServiceOptions options(bool ftp) const
     {
         ServiceOptions o;
         o.program = QStringLiteral(TVS_SERVICE_PROGRAM);
         o.ftp = ftp;
         o.idleTimeoutMs = 600;
         o.noticeText = QStringLiteral("Tovera notice of the day");
+        return o;
+    }
+    void startService(bool ftp)
+    {
+        ServiceOptions o = options(ftp);
+        if (engine() == Engine::Postgres) {
+            o.database = newPostgresDatabase();
+            ASSERT_FALSE(o.database.isEmpty());
+        }
         service_ = std::make_unique<ServiceHarness>(o);
         ASSERT_TRUE(service_->start()) << service_->errorText().toStdString();
     }
+    ServiceHarness& at(ServiceHarness* via) { return via ? *via : *service_; }
 
     // A registered client listening on an address of its own in the service's range.
-    std::unique_ptr<Client> newClient(const QByteArray& nickname)
+    std::unique_ptr<Client> newClient(const QByteArray& nickname, ServiceHarness* via = nullptr)
     {
         auto c = std::make_unique<Client>();
-        const int second = service_->address().split(u'.')[1].toInt();
+        const int second = at(via).address().split(u'.')[1].toInt();
         const QString addr = tvtest::pickLoopbackAddress(second, second, {}, {1357, 1349});
         EXPECT_TRUE(c->listen(addr));
-        const auto number = service_->registerUser(tv::fromWire(nickname), "pw1234");
+        const auto number = at(via).registerUser(tv::fromWire(nickname), "pw1234");
         EXPECT_TRUE(number.has_value());
         c->number = number.value_or(0);
         c->nickname = nickname;
         return c;
     }
 
-    QByteArray send(quint16 port, const QByteArray& line, const Client* from = nullptr)
+    QByteArray send(quint16 port, const QByteArray& line, const Client* from = nullptr,
+                    ServiceHarness* via = nullptr)
     {
-        const auto a = service_->exchange(port, line, kWait, from ? from->address : QString());
+        const auto a = at(via).exchange(port, line, kWait, from ? from->address : QString());
         EXPECT_TRUE(a.has_value());
         return a.value_or(QByteArray());
     }
-    QByteArray presence(const QByteArray& line, const Client* from = nullptr)
+    QByteArray presence(const QByteArray& line, const Client* from = nullptr,
+                        ServiceHarness* via = nullptr)
     {
-        return send(service_->ports().presencePort, line, from);
+        return send(at(via).ports().presencePort, line, from, via);
     }
-    QByteArray request(const QByteArray& line, const Client* from = nullptr)
+    QByteArray request(const QByteArray& line, const Client* from = nullptr,
+                       ServiceHarness* via = nullptr)
     {
-        return send(service_->ports().requestPort, line, from);
+        return send(at(via).ports().requestPort, line, from, via);
     }
 
     static QByteArray pronText(const QList<int>& pron)
@@ -122,29 +167,32 @@ protected:
         return t;
     }
     // The main client's way online: "a:" to the presence server, then "A:".
-    void goOnline(Client& c, int category, int previous = -1, const QList<int>& pron = {})
+    void goOnline(Client& c, int category, int previous = -1, const QList<int>& pron = {},
+                  ServiceHarness* via = nullptr)
     {
         const QByteArray a = "a:" + c.n() + '^' + c.nickname + '^' + QByteArray::number(category) +
                              '^' + QByteArray::number(previous) + "^12^Haifa^" + pronText(pron) +
                              "# \r\n";
-        ASSERT_EQ(presence(a, &c).left(1), "O");
+        ASSERT_EQ(presence(a, &c, via).left(1), "O");
         QByteArray reg = "A:" + c.n() + '^' + c.nickname + '^' + QByteArray::number(category) +
                          "^12^" + tv::toWire(c.address) + '^';
         reg += pron.isEmpty() ? QByteArray("0") : pronText(pron);
-        EXPECT_EQ(request(reg + "\r\n", &c), "");
+        EXPECT_EQ(request(reg + "\r\n", &c, via), "");
     }
-    void goOffline(Client& c, int category, const QList<int>& pron = {})
+    void goOffline(Client& c, int category, const QList<int>& pron = {},
+                   ServiceHarness* via = nullptr)
     {
         const QByteArray d = "d:" + c.n() + '^' + c.nickname + '^' + QByteArray::number(category) +
                              '^' + pronText(pron) + "# \r\n";
-        ASSERT_EQ(presence(d, &c).left(1), "O");
+        ASSERT_EQ(presence(d, &c, via).left(1), "O");
     }
-    void publish(Client& c, int category, const QByteArray& name, const QByteArray& price = "40.00")
+    void publish(Client& c, int category, const QByteArray& name, const QByteArray& price = "40.00",
+                 ServiceHarness* via = nullptr)
     {
         QByteArray line = "F:^" + c.n() + "^0^" + QByteArray::number(category) + "^2^" +
                           c.nickname + '^' + name + "^12^Haifa^" + price + "^3^lamp.htm^\r\n";
         line.append(QByteArray(550 - line.size(), '\0'));
-        EXPECT_EQ(request(line), "") << "product sends get no answer";
+        EXPECT_EQ(request(line, nullptr, via), "") << "product sends get no answer";
     }
     QByteArray ip(const Client& c) const { return tv::toWire(c.address); }
     QByteArray announce(const Client& c) const
@@ -153,7 +201,17 @@ protected:
     }
 
     std::unique_ptr<ServiceHarness> service_;
+    std::unique_ptr<ServiceHarness> second_; // a second front-end, where a test starts one
 };
+
+// The servers' tests, run against each engine.
+class Servers : public ServersBase, public ::testing::WithParamInterface<Engine>
+{
+protected:
+    Engine engine() const override { return GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(Engines, Servers, ::testing::Values(Engine::Sqlite, Engine::Postgres),
+                         engineName);
 
 // --- presence server ----------------------------------------------------------------------
 
@@ -167,37 +225,49 @@ void PrintTo(const PresenceRow& r, std::ostream* os)
     *os << r.note;
 }
 
-class PresenceAnswers : public Servers, public ::testing::WithParamInterface<PresenceRow>
+class PresenceAnswers : public ServersBase,
+                        public ::testing::WithParamInterface<std::tuple<Engine, PresenceRow>>
 {
+protected:
+    Engine engine() const override { return std::get<0>(GetParam()); }
+    const PresenceRow& row() const { return std::get<1>(GetParam()); }
 };
 
 TEST_P(PresenceAnswers, FirstByteTellsAcceptedOrRefused)
 {
     auto c = newClient("Dan");
-    QByteArray line = GetParam().line;
+    QByteArray line = row().line;
     line.replace("%N", c->n());
     const QByteArray answer = presence(line, c.get());
     ASSERT_GE(answer.size(), 2) << "the presence server answers two bytes";
-    EXPECT_EQ(answer[0], GetParam().answer);
+    EXPECT_EQ(answer[0], row().answer);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PresenceAnswers,
-    ::testing::Values(
-        PresenceRow{"the account going online", "a:%N^Dan^31^-1^12^Haifa^0^# \r\n", 'O'},
-        PresenceRow{"going online with published categories",
-                    "a:%N^Dan^31^-1^12^Haifa^2^31^40^# \r\n", 'O'},
-        PresenceRow{"going offline", "d:%N^Dan^31^0^# \r\n", 'O'},
-        PresenceRow{"nickname of someone else", "a:%N^Eve^31^-1^12^Haifa^0^# \r\n", 'K'},
-        PresenceRow{"number nobody registered", "a:99999^Dan^31^-1^12^Haifa^0^# \r\n", 'K'},
-        PresenceRow{"category 0 is not a category of the catalogue",
-                    "a:%N^Dan^0^-1^12^Haifa^0^# \r\n", 'K'},
-        PresenceRow{"count without its ids", "a:%N^Dan^31^-1^12^Haifa^3^31^# \r\n", 'K'},
-        PresenceRow{"binary garbage with a line end", "\x01\x02\xff\xfe^^#\n", 'K'}));
+    ::testing::Combine(
+        ::testing::Values(Engine::Sqlite, Engine::Postgres),
+        ::testing::Values(
+            PresenceRow{"the account going online", "a:%N^Dan^31^-1^12^Haifa^0^# \r\n", 'O'},
+            PresenceRow{"going online with published categories",
+                        "a:%N^Dan^31^-1^12^Haifa^2^31^40^# \r\n", 'O'},
+            PresenceRow{"going offline", "d:%N^Dan^31^0^# \r\n", 'O'},
+            PresenceRow{"nickname of someone else", "a:%N^Eve^31^-1^12^Haifa^0^# \r\n", 'K'},
+            PresenceRow{"number nobody registered", "a:99999^Dan^31^-1^12^Haifa^0^# \r\n", 'K'},
+            PresenceRow{"category 0 is not a category of the catalogue",
+                        "a:%N^Dan^0^-1^12^Haifa^0^# \r\n", 'K'},
+            PresenceRow{"count without its ids", "a:%N^Dan^31^-1^12^Haifa^3^31^# \r\n", 'K'},
+            PresenceRow{"binary garbage with a line end", "\x01\x02\xff\xfe^^#\n", 'K'})),
+    [](const ::testing::TestParamInfo<std::tuple<Engine, PresenceRow>>& info) {
+        std::string name = std::get<0>(info.param) == Engine::Sqlite ? "Sqlite_" : "Postgres_";
+        for (const char* c = std::get<1>(info.param).note; *c; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
 
 // --- member announcements and owner state -------------------------------------------------
 
-TEST_F(Servers, NewcomerAndMembersHearOfEachOther)
+TEST_P(Servers, NewcomerAndMembersHearOfEachOther)
 {
     auto dan = newClient("Dan");
     auto eve = newClient("Eve");
@@ -213,7 +283,7 @@ TEST_F(Servers, NewcomerAndMembersHearOfEachOther)
         EXPECT_EQ(from, QHostAddress(service_->address())) << "datagrams come from the service";
 }
 
-TEST_F(Servers, MembersOfAnotherCategoryHearNothing)
+TEST_P(Servers, MembersOfAnotherCategoryHearNothing)
 {
     auto dan = newClient("Dan");
     auto eve = newClient("Eve");
@@ -225,7 +295,7 @@ TEST_F(Servers, MembersOfAnotherCategoryHearNothing)
     EXPECT_EQ(dan->memberDatagrams.count(announce(*eve)), 1);
 }
 
-TEST_F(Servers, OwnerStateReachesWhoeverSeesTheOwnersProducts)
+TEST_P(Servers, OwnerStateReachesWhoeverSeesTheOwnersProducts)
 {
     auto dan = newClient("Dan");
     auto eve = newClient("Eve");
@@ -248,7 +318,7 @@ TEST_F(Servers, OwnerStateReachesWhoeverSeesTheOwnersProducts)
         << "Dan was never listed in 31";
 }
 
-TEST_F(Servers, DeregistrationCountsOnlyFromTheMembersOwnAddress)
+TEST_P(Servers, DeregistrationCountsOnlyFromTheMembersOwnAddress)
 {
     auto dan = newClient("Dan");
     auto eve = newClient("Eve");
@@ -269,7 +339,7 @@ TEST_F(Servers, DeregistrationCountsOnlyFromTheMembersOwnAddress)
     EXPECT_TRUE(eve->waitOwner(":F" + dan->n() + '^'));
 }
 
-TEST_F(Servers, RegistrationWithoutAcceptedPresenceIsIgnored)
+TEST_P(Servers, RegistrationWithoutAcceptedPresenceIsIgnored)
 {
     auto dan = newClient("Dan");
     auto eve = newClient("Eve");
@@ -280,7 +350,7 @@ TEST_F(Servers, RegistrationWithoutAcceptedPresenceIsIgnored)
     EXPECT_EQ(eve->memberDatagrams.count(announce(*dan)), 1);
 }
 
-TEST_F(Servers, CategoryChangeLeavesTheOldCategory)
+TEST_P(Servers, CategoryChangeLeavesTheOldCategory)
 {
     auto dan = newClient("Dan");
     auto eve = newClient("Eve");
@@ -295,7 +365,7 @@ TEST_F(Servers, CategoryChangeLeavesTheOldCategory)
 
 // --- products -----------------------------------------------------------------------------
 
-TEST_F(Servers, ProductSendReplacesAndWithdrawalRemoves)
+TEST_P(Servers, ProductSendReplacesAndWithdrawalRemoves)
 {
     auto dan = newClient("Dan");
     publish(*dan, 31, "Old lamp", "40.00");
@@ -316,7 +386,7 @@ TEST_F(Servers, ProductSendReplacesAndWithdrawalRemoves)
     EXPECT_TRUE(lines[0].contains("^Chair^"));
 }
 
-TEST_F(Servers, ProductSendWithAnotherNicknameIsNotStored)
+TEST_P(Servers, ProductSendWithAnotherNicknameIsNotStored)
 {
     auto dan = newClient("Dan");
     QByteArray line = "F:^" + dan->n() + "^0^31^2^Eve^Fake^12^Haifa^1^3^NONE^\r\n";
@@ -326,7 +396,7 @@ TEST_F(Servers, ProductSendWithAnotherNicknameIsNotStored)
 
 // --- registration server ------------------------------------------------------------------
 
-TEST_F(Servers, RegistrationGivesNumbersAndChecksPasswords)
+TEST_P(Servers, RegistrationGivesNumbersAndChecksPasswords)
 {
     const quint16 port = service_->ports().registrationPort;
     const QByteArray first = send(port, ":pw-unique-9^Dan Smith!^dan@example.org^12^Tel Aviv^");
@@ -353,13 +423,13 @@ TEST_F(Servers, RegistrationGivesNumbersAndChecksPasswords)
 
 // --- notice host and web site -------------------------------------------------------------
 
-TEST_F(Servers, NoticeHostAnswersItsText)
+TEST_P(Servers, NoticeHostAnswersItsText)
 {
     EXPECT_EQ(send(service_->ports().noticePort, "GET Ms.txt \r\n"), "Tovera notice of the day");
     EXPECT_EQ(send(service_->ports().noticePort, "GET other.txt \r\n"), "");
 }
 
-TEST_F(Servers, WebSiteServesPagesAndMemberFoldersOnly)
+TEST_P(Servers, WebSiteServesPagesAndMemberFoldersOnly)
 {
     const quint16 port = service_->ports().webSitePort;
     QDir().mkpath(service_->membersDir() + "/1001");
@@ -387,7 +457,7 @@ TEST_F(Servers, WebSiteServesPagesAndMemberFoldersOnly)
 
 // --- bad input ----------------------------------------------------------------------------
 
-TEST_F(Servers, SilentClientIsClosedWhileOthersAreServed)
+TEST_P(Servers, SilentClientIsClosedWhileOthersAreServed)
 {
     QTcpSocket silent;
     silent.connectToHost(QHostAddress(service_->address()), service_->ports().presencePort);
@@ -398,7 +468,7 @@ TEST_F(Servers, SilentClientIsClosedWhileOthersAreServed)
         << "a client that sends nothing is timed out";
 }
 
-TEST_F(Servers, OverLongLineIsCutOffAndTheServerGoesOn)
+TEST_P(Servers, OverLongLineIsCutOffAndTheServerGoesOn)
 {
     auto dan = newClient("Dan");
     const QByteArray flood(100000, 'a');
@@ -408,7 +478,7 @@ TEST_F(Servers, OverLongLineIsCutOffAndTheServerGoesOn)
     EXPECT_EQ(presence("a:" + dan->n() + "^Dan^31^-1^12^Haifa^0^# \r\n").left(1), "O");
 }
 
-TEST_F(Servers, ManyGarbageConnectionsAtOnceDoNotStopTheService)
+TEST_P(Servers, ManyGarbageConnectionsAtOnceDoNotStopTheService)
 {
     std::vector<std::unique_ptr<QTcpSocket>> garbage;
     for (int i = 0; i < 100; ++i) {
@@ -430,7 +500,7 @@ TEST_F(Servers, ManyGarbageConnectionsAtOnceDoNotStopTheService)
 
 // --- restart, remote close, FTP host ------------------------------------------------------
 
-TEST_F(Servers, RestartKeepsAccountsAndProductsButNotPresence)
+TEST_P(Servers, RestartKeepsAccountsAndProductsButNotPresence)
 {
     auto dan = newClient("Dan");
     publish(*dan, 31, "Old lamp");
@@ -442,7 +512,7 @@ TEST_F(Servers, RestartKeepsAccountsAndProductsButNotPresence)
     EXPECT_EQ(presence("a:" + dan->n() + "^Dan^31^-1^12^Haifa^0^# \r\n").left(1), "O");
 }
 
-TEST_F(Servers, SendCloseReachesEveryOnlineClientFromTheServiceAddress)
+TEST_P(Servers, SendCloseReachesEveryOnlineClientFromTheServiceAddress)
 {
     auto dan = newClient("Dan");
     auto eve = newClient("Eve");
@@ -476,7 +546,7 @@ QByteArray ftpReply(QTcpSocket& s)
     return all;
 }
 
-TEST_F(Servers, FtpHostTakesTheSharedAccountInActiveMode)
+TEST_P(Servers, FtpHostTakesTheSharedAccountInActiveMode)
 {
     ASSERT_TRUE(service_->stop());
     startService(true);

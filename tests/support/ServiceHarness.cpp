@@ -54,6 +54,12 @@ QString ServiceHarness::dataDir() const
     return dir_.path() + QStringLiteral("/data");
 }
 
+QString ServiceHarness::membersDir() const
+{
+    return options_.membersDir.isEmpty() ? dataDir() + QStringLiteral("/members")
+                                         : options_.membersDir;
+}
+
 bool ServiceHarness::running() const
 {
     return process_.state() != QProcess::NotRunning;
@@ -89,7 +95,20 @@ bool ServiceHarness::start(int timeoutMs)
         args << QStringLiteral("--no-ftp");
     if (options_.demo)
         args << QStringLiteral("--demo");
+    if (!options_.database.isEmpty())
+        args << QStringLiteral("--db") << options_.database;
+    if (!options_.membersDir.isEmpty())
+        args << QStringLiteral("--members") << options_.membersDir;
     args << options_.extraArguments;
+    if (!options_.environment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& entry : std::as_const(options_.environment)) {
+            const qsizetype eq = entry.indexOf(u'=');
+            if (eq > 0)
+                env.insert(entry.left(eq), entry.mid(eq + 1));
+        }
+        process_.setProcessEnvironment(env);
+    }
     stdout_.clear();
     process_.start(program_, args);
     if (!process_.waitForStarted(5000)) {
@@ -156,8 +175,13 @@ tv::ServiceSettings ServiceHarness::clientSettings(const QString& clientBindAddr
 int ServiceHarness::sendClose(int timeoutMs) const
 {
     QProcess p;
-    p.start(program_, {QStringLiteral("--bind"), address_, QStringLiteral("--data"), dataDir(),
-                       QStringLiteral("--send-close")});
+    QStringList args{QStringLiteral("--bind"), address_, QStringLiteral("--data"), dataDir(),
+                     QStringLiteral("--send-close")};
+    if (!options_.database.isEmpty())
+        args << QStringLiteral("--db") << options_.database;
+    if (!options_.environment.isEmpty())
+        p.setProcessEnvironment(process_.processEnvironment());
+    p.start(program_, args);
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();
         p.waitForFinished(2000);

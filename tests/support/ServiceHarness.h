@@ -29,6 +29,9 @@ struct ServiceOptions {
     QString noticeText;         // empty: the service's default
     bool demo = false;          // --demo: the simulated crowd of demo members
     QStringList extraArguments; // further options of the service
+    QString database;           // --db URL; empty: SQLite in the data folder
+    QString membersDir;         // --members DIR; empty: the data folder's members/
+    QStringList environment;    // NAME=VALUE added to the service's environment
     QString program; // empty: $TOVERA_SERVICE_PROGRAM, else <installed root>/tovera-service
 };
 
@@ -51,7 +54,7 @@ public:
 
     QString address() const { return address_; }
     QString dataDir() const;
-    QString membersDir() const { return dataDir() + QStringLiteral("/members"); }
+    QString membersDir() const;
     QString programPath() const { return program_; }
 
     // What the service's own service.ini says (read after start()).

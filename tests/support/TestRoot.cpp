@@ -2,7 +2,8 @@
 
 #include <QDir>
 
-namespace tvtest {
+namespace tvtest
+{
 
 TestRoot::TestRoot()
     : oldRoot_(qgetenv("TOVERA_ROOT")), oldConfig_(qgetenv("XDG_CONFIG_HOME")),
@@ -28,8 +29,14 @@ TestRoot::~TestRoot()
         qunsetenv("XDG_CONFIG_HOME");
 }
 
-QString TestRoot::root() const { return dir_.path() + QStringLiteral("/root"); }
-QString TestRoot::config() const { return dir_.path() + QStringLiteral("/config"); }
+QString TestRoot::root() const
+{
+    return dir_.path() + QStringLiteral("/root");
+}
+QString TestRoot::config() const
+{
+    return dir_.path() + QStringLiteral("/config");
+}
 
 QString installedRoot()
 {

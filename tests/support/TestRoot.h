@@ -8,9 +8,11 @@
 
 #include "QtPrinters.h"
 
-namespace tvtest {
+namespace tvtest
+{
 
-class TestRoot {
+class TestRoot
+{
 public:
     TestRoot();
     ~TestRoot();
