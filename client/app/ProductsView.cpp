@@ -17,9 +17,51 @@
 namespace tv::client
 {
 
-ProductsView::ProductsView(ViewContext context, QWidget* parent)
-    : GridTree(parent), ctx_(std::move(context))
+namespace
 {
+
+// "Prod1" to "Prod4": the index of a status's picture.
+int statusIcon(int status)
+{
+    switch (status) {
+    case 2:
+        return 1;
+    case 5:
+        return 2;
+    case 6:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+// A row holds no texts, pictures or colours of its own: it names its record, and the view
+// gives what a cell shows when it is drawn, so filling a long list costs one small item per
+// row and a highlighted row only needs a repaint.
+class ProductItem : public QTreeWidgetItem
+{
+public:
+    ProductItem(const ProductsView* view, size_t index) : view_(view), index_(index) {}
+    QVariant data(int column, int role) const override
+    {
+        const QVariant v = view_->cellData(index_, column, role);
+        return v.isValid() ? v : QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    const ProductsView* view_;
+    size_t index_;
+};
+
+ProductsView::ProductsView(ViewContext context, QWidget* parent)
+    : GridTree(parent), ctx_(std::move(context)), session_(ctx_.session), ownBrush_(kOwnText),
+      highlightBrush_(kHighlightText), otherBrush_(kOtherText), offlineBrush_(kOfflineText),
+      onlineBack_(kOnlineBack), whiteBack_(Qt::white)
+{
+    for (int st : {1, 2, 5, 6})
+        statusIcons_[statusIcon(st)] = QIcon(ctx_.skin->picture(statusPicture(st)));
     setObjectName(QStringLiteral("600"));
     setRootIsDecorated(false);
     setUniformRowHeights(true);
@@ -74,38 +116,55 @@ void ProductsView::fill()
 {
     setUpdatesEnabled(false);
     clear();
-    const int own = ownNumber(ctx_);
-    // built once per fill: an icon per status picture, a brush per colour
-    QHash<QString, QIcon> icons;
-    for (int st : {1, 2, 5, 6})
-        icons.insert(statusPicture(st), QIcon(ctx_.skin->picture(statusPicture(st))));
-    const QBrush ownBrush(kOwnText), highBrush(kHighlightText), otherBrush(kOtherText),
-        offBrush(kOfflineText);
-    const QBrush onlineBack(kOnlineBack), white(Qt::white);
     QList<QTreeWidgetItem*> items;
     const auto& recs = ctx_.session->products().records();
     items.reserve(qsizetype(recs.size()));
-    for (const ProductRecord& r : recs) {
-        if (!r.visible)
-            continue;
-        auto* item = new QTreeWidgetItem(
-            QStringList{QString(), r.productName, r.ownerNickname,
-                        QStringLiteral("%1 [%2]").arg(r.price, currencyName(r.currency)), r.date,
-                        countryName(r.country), r.city});
-        item->setIcon(0, icons.value(statusPicture(r.status)));
-        const QBrush& text = r.ownerNumber == own ? ownBrush
-                             : r.highlighted      ? highBrush
-                             : r.online()         ? otherBrush
-                                                  : offBrush;
-        const QBrush& back = r.online() ? onlineBack : white;
-        for (int c = 0; c < 7; ++c) {
-            item->setForeground(c, text);
-            item->setBackground(c, back);
-        }
-        items.append(item);
+    for (size_t i = 0; i < recs.size(); ++i) {
+        if (recs[i].visible)
+            items.append(new ProductItem(this, i));
     }
     addTopLevelItems(items);
     setUpdatesEnabled(true);
+}
+
+QVariant ProductsView::cellData(size_t index, int column, int role) const
+{
+    if (!session_)
+        return {};
+    const auto& recs = session_->products().records();
+    if (index >= recs.size() || column < 0 || column > 6)
+        return {};
+    const ProductRecord& r = recs[index];
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case 1:
+            return r.productName;
+        case 2:
+            return r.ownerNickname;
+        case 3:
+            return QStringLiteral("%1 [%2]").arg(r.price, currencyName(r.currency));
+        case 4:
+            return r.date;
+        case 5:
+            return countryName(r.country);
+        case 6:
+            return r.city;
+        default:
+            return QString();
+        }
+    case Qt::DecorationRole:
+        return column == 0 ? QVariant(statusIcons_[statusIcon(r.status)]) : QVariant();
+    case Qt::ForegroundRole:
+        return r.ownerNumber == ownNumber(ctx_) ? ownBrush_
+               : r.highlighted                  ? highlightBrush_
+               : r.online()                     ? otherBrush_
+                                                : offlineBrush_;
+    case Qt::BackgroundRole:
+        return r.online() ? onlineBack_ : whiteBack_;
+    default:
+        return {};
+    }
 }
 
 void ProductsView::empty()
@@ -115,7 +174,8 @@ void ProductsView::empty()
 
 void ProductsView::redraw()
 {
-    fill();
+    // The rows ask their records as they are drawn: a repaint shows what changed in them.
+    viewport()->update();
 }
 
 bool ProductsView::isOwnRow(int row) const

@@ -5,6 +5,8 @@
 #include "GridTree.h"
 #include "ViewSupport.h"
 
+#include <QBrush>
+#include <QIcon>
 #include <QPointer>
 
 namespace tv::client
@@ -36,8 +38,17 @@ protected:
     bool viewportEvent(QEvent*) override;
 
 private:
+    friend class ProductItem;
     void setHighlight(int row) override;
+    // What a row's cell shows, asked only for the rows being drawn (or read): `index` is the
+    // record's place in the session's product list.
+    QVariant cellData(size_t index, int column, int role) const;
     ViewContext ctx_;
+    // Rows may still be drawn while the main window goes, after the session has gone.
+    QPointer<OnlineSession> session_;
+    // The status pictures and row colours, made once.
+    QIcon statusIcons_[4];
+    QBrush ownBrush_, highlightBrush_, otherBrush_, offlineBrush_, onlineBack_, whiteBack_;
     int menuRow_ = -1;
     int sortColumn_ = -1;
     bool sortMenuOpen_ = false;

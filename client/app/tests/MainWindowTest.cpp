@@ -276,6 +276,55 @@ TEST_F(MainFixture, ProductsViewSortsPricesByValueWhenTheHeaderIsClicked)
     EXPECT_EQ(sortByPrice(2), (QStringList{"Desk", "Lamp", "Bike", "Sofa"})); // " Descending"
 }
 
+// Each products row shows its record: the texts, the status picture, and the colours of
+// its owner's state; the row under the pointer turns blue and back when the pointer leaves,
+// with the same rows (no refill). A record that changes shows its change at the next repaint.
+TEST_F(MainFixture, ProductsRowsShowTheirRecordsColoursAndTheRowUnderThePointer)
+{
+    const QByteArray lines = "77^7^2^Eve^Lamp^12^Haifa^40^3^x^10.0.0.5^NONE??1/1/01^!\r\n"
+                             "78^7^5^Bob^Bike^12^Acre^950^3^x^10.0.0.6^NONE??2/1/01^*\r\n"
+                             "5120^7^6^Dan^Mine^12^Haifa^40^3^x^10.0.0.7^p.htm??3/1/01^!\r\n";
+    window->session().products().assign(parseProductListFile(lines));
+    ProductsView* view = window->productsView();
+    view->fill();
+    ASSERT_EQ(view->topLevelItemCount(), 3);
+    const QTreeWidgetItem* eve = view->topLevelItem(0);
+    EXPECT_EQ(eve->text(1), "Lamp");
+    EXPECT_EQ(eve->text(2), "Eve");
+    EXPECT_EQ(eve->text(3), "40 [" + currencyName(3) + "]");
+    EXPECT_EQ(eve->text(4), "1/1/01");
+    EXPECT_EQ(eve->text(6), "Haifa");
+    EXPECT_EQ(view->topLevelItem(1)->text(6), "Acre");
+    const tv::Skin skin;
+    const auto pictureOf = [&](int row) {
+        return view->topLevelItem(row)->icon(0).pixmap(66, 16).toImage();
+    };
+    EXPECT_EQ(pictureOf(0), skin.picture("Prod2").toImage());
+    EXPECT_EQ(pictureOf(1), skin.picture("Prod3").toImage());
+    EXPECT_EQ(pictureOf(2), skin.picture("Prod4").toImage());
+    const auto text = [&](int row) { return view->topLevelItem(row)->foreground(2).color(); };
+    const auto back = [&](int row) { return view->topLevelItem(row)->background(5).color(); };
+    EXPECT_EQ(text(0), QColor(0, 95, 0)); // online
+    EXPECT_EQ(back(0), QColor(222, 255, 222));
+    EXPECT_EQ(text(1), QColor(127, 127, 127)); // offline
+    EXPECT_EQ(back(1), QColor(Qt::white));
+    EXPECT_EQ(text(2), QColor(127, 0, 0)); // own
+    EXPECT_EQ(back(2), QColor(222, 255, 222));
+
+    const QRect bob = view->visualItemRect(view->topLevelItem(1));
+    QTest::mouseMove(view->viewport(), bob.center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text(1) == QColor(0, 0, 255); }, 2000));
+    EXPECT_EQ(text(0), QColor(0, 95, 0));
+    EXPECT_EQ(view->topLevelItem(0), eve); // the same rows
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view, &leave);
+    EXPECT_EQ(text(1), QColor(127, 127, 127));
+
+    window->session().products().markOnline(78, "10.0.0.9");
+    EXPECT_EQ(text(1), QColor(0, 95, 0));
+    EXPECT_EQ(back(1), QColor(222, 255, 222));
+}
+
 TEST(ProductSort, PriceByValueWithinACurrencyElseText)
 {
     ProductRecord a, b;
