@@ -63,3 +63,18 @@ function(tv_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
 endfunction()
+
+# tv_fuzz_replay(<target> <corpus folder>): every file of the folder (seeds and the inputs
+# a fuzz run once crashed on) fed to the fuzz target once, as an ordinary test of every
+# build. Without TV_FUZZ the target is built with fuzz/ReplayMain.cpp; with it libFuzzer's
+# own main runs the files named on its command line.
+function(tv_fuzz_replay target corpus)
+  file(GLOB inputs CONFIGURE_DEPENDS LIST_DIRECTORIES false "${corpus}/*")
+  if(NOT inputs)
+    message(FATAL_ERROR "${target}: no corpus files in ${corpus}")
+  endif()
+  list(SORT inputs)
+  add_test(NAME fuzz_replay_${target} COMMAND ${target} ${inputs})
+  set_tests_properties(fuzz_replay_${target} PROPERTIES TIMEOUT 120
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
