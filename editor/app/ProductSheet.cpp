@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTemporaryFile>
 #include <QTreeWidget>
@@ -82,6 +83,12 @@ bool copyKeepingTime(const QString& from, const QString& to)
 }
 
 } // namespace
+
+bool HideTemporaryPages::filterAcceptsRow(int row, const QModelIndex& parent) const
+{
+    const QModelIndex index = sourceModel()->index(row, 0, parent);
+    return !isTemporaryPage(index.data(Qt::DisplayRole).toString());
+}
 
 ProductSheet::PickHook& ProductSheet::pickHook()
 {
@@ -395,7 +402,7 @@ bool ProductSheet::ensureTempPage()
 {
     if (!temp_.isEmpty())
         return true;
-    QTemporaryFile f(owner_.store().wwwDir() + QStringLiteral("/PEXXXXXX.htm"));
+    QTemporaryFile f(owner_.store().wwwDir() + u'/' + QString::fromLatin1(kTemporaryPageTemplate));
     f.setAutoRemove(false);
     if (!f.open()) {
         MessageBox::show(this, QStringLiteral("Failed to create file!"),
@@ -510,6 +517,7 @@ QString ProductSheet::chooseFile(PickKind kind)
                               ? QStringLiteral("Product pages (htm,html) (*.htm *.html)")
                               : QStringLiteral("Picture files (jpg,gif) (*.jpg *.jpeg *.gif)"));
             d.setOption(QFileDialog::DontUseNativeDialog);
+            d.setProxyModel(new HideTemporaryPages(&d));
             d.setFileMode(QFileDialog::ExistingFile);
             bool noted = false;
             connect(&d, &QFileDialog::directoryEntered, this, [&](const QString& dir) {
@@ -549,6 +557,7 @@ QString ProductSheet::chooseSaveName()
             QFileDialog d(this, QStringLiteral("Save Product Page"), www,
                           QStringLiteral("Product pages (htm,html) (*.htm *.html)"));
             d.setOption(QFileDialog::DontUseNativeDialog);
+            d.setProxyModel(new HideTemporaryPages(&d));
             d.setAcceptMode(QFileDialog::AcceptSave);
             // Extensions are decided below, not by the dialog.
             d.setOption(QFileDialog::DontConfirmOverwrite);

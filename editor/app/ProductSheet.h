@@ -6,6 +6,7 @@
 #include "ProductRecord.h"
 
 #include <QDialog>
+#include <QSortFilterProxyModel>
 
 #include <functional>
 
@@ -26,6 +27,16 @@ namespace tv::editor
 {
 
 class EditorWindow;
+
+// The file dialogs' view of Www without the sheets' pages being composed.
+class HideTemporaryPages : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override;
+};
 
 class ProductSheet : public QDialog
 {

@@ -46,6 +46,18 @@ QString saveFolderNote()
         .arg(kWww);
 }
 
+bool isTemporaryPage(const QString& fileName)
+{
+    if (fileName.size() != 12 || !fileName.startsWith(u"PE") || !fileName.endsWith(u".htm"))
+        return false;
+    for (qsizetype i = 2; i < 8; ++i) {
+        const QChar c = fileName[i];
+        if (!(c.isDigit() || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            return false;
+    }
+    return true;
+}
+
 std::optional<QString> acceptPickedFile(const QString& sourcePath, const QString& wwwDir,
                                         PickKind kind, const PickUser& user)
 {
@@ -53,7 +65,9 @@ std::optional<QString> acceptPickedFile(const QString& sourcePath, const QString
     const QFileInfo source(sourcePath);
     if (kind == PickKind::Page) {
         QFile f(sourcePath);
-        if (!source.isFile() || !f.open(QIODevice::ReadOnly)) {
+        // A sheet's page being composed is not there to be chosen: it vanishes with the sheet.
+        if (!source.isFile() || isTemporaryPage(source.fileName()) ||
+            !f.open(QIODevice::ReadOnly)) {
             user.tell(QStringLiteral("File not found: \"%1\"").arg(source.absoluteFilePath()),
                       title);
             return std::nullopt;
@@ -137,6 +151,14 @@ std::optional<QString> acceptSaveName(const QString& path, const QString& wwwDir
     }
     const bool blanks = name.contains(u' ');
     name.replace(u' ', u'_');
+    if (isTemporaryPage(name)) {
+        user.tell(QStringLiteral("The file \"%1\" is the page being composed and is deleted "
+                                 "when the product sheet closes!\nPlease choose a different "
+                                 "file name.")
+                      .arg(name),
+                  title);
+        return std::nullopt;
+    }
     const QString target = wwwDir + u'/' + name;
     if (QFileInfo::exists(target)) {
         const QString text =

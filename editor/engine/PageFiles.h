@@ -22,6 +22,11 @@ struct PickUser {
 
 QString pickTitle(PickKind kind); // "Select Product Page" / "Select Picture"
 
+// The product sheet composes its page in Www under a temporary name "PE" + six letters or
+// digits + ".htm", deleted when the sheet closes: never a page a product may point at.
+inline constexpr const char* kTemporaryPageTemplate = "PEXXXXXX.htm";
+bool isTemporaryPage(const QString& fileName);
+
 // A picked file: checked (pages must carry a valid trailer), copied into `wwwDir` under its
 // name with blanks turned into "_" when it lies elsewhere or has blanks, with the questions
 // before a file is replaced. The name relative to `wwwDir`, or nullopt when the user must

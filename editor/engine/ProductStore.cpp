@@ -130,6 +130,10 @@ std::optional<Problem> ProductStore::commit(ProductRecord record, int index, int
     record.updated = todayUtc();
     if (record.advertised()) {
         record.flags |= flag::RecordChanged;
+        // A page chosen with "Select..." (or any page the service does not hold as it is
+        // now) goes up like a picture does.
+        if (record.hasPage() && !published(record.page))
+            record.flags |= flag::PageChanged;
         if (record.hasPicture() && !published(record.picture))
             record.flags |= flag::PictureChanged;
     }

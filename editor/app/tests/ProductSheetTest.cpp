@@ -1,6 +1,7 @@
 #include "ConflictDialog.h"
 #include "EditorTestFixture.h"
 #include "LocationsDialog.h"
+#include "PageFiles.h"
 #include "ProductListView.h"
 #include "RefusalCheck.h"
 #include "SplitPane.h"
@@ -8,16 +9,20 @@
 #include "tv/RefusedChars.h"
 #include "tv/TextFile.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <Tv_Countries.h>
 
@@ -107,6 +112,56 @@ TEST_F(Sheet, SaveAsAppendsHtmlAndRefusesMyPageInAnyCase)
     EXPECT_EQ(sheet.pageName(), QStringLiteral("lamp.html"));
     EXPECT_TRUE(checkPageFile(www("lamp.html"))); // saved with its trailer still valid
     EXPECT_TRUE(sheet.working().flags & flag::PageChanged);
+}
+
+TEST_F(Sheet, ThePageBeingComposedIsNeverOfferedNorTaken)
+{
+    ASSERT_TRUE(writePage(www("lamp.htm")));
+    ProductSheet sheet(*window, -1);
+    sheet.nameEdit()->setText("Lamp");
+    sheet.showPageTab();
+    const QString temp = QFileInfo(sheet.tempPage()).fileName();
+    ASSERT_TRUE(isTemporaryPage(temp)) << temp.toStdString();
+    // The page being composed is a valid page: only its name keeps it out.
+    ASSERT_TRUE(checkPageFile(sheet.tempPage()));
+
+    // Both real dialogs list Www without it.
+    QStringList listed[2];
+    int seen = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        auto* view = d->findChild<QListView*>("listView");
+        if (!view || !view->model() || view->model()->rowCount(view->rootIndex()) < 1)
+            return; // the folder is still being read
+        QStringList names;
+        for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+            names << view->model()->index(r, 0, view->rootIndex()).data().toString();
+        if (!names.contains("lamp.htm"))
+            return;
+        listed[seen++] = names;
+        d->reject();
+    });
+    poll.start(20);
+    EXPECT_FALSE(sheet.selectPage());
+    EXPECT_FALSE(sheet.saveAs());
+    poll.stop();
+    ASSERT_EQ(seen, 2);
+    for (const QStringList& names : listed)
+        EXPECT_FALSE(names.contains(temp)) << names.join(' ').toStdString();
+
+    // Typed by name, it is refused in both.
+    ProductSheet::pickHook() = [&](PickKind) { return sheet.tempPage(); };
+    EXPECT_FALSE(sheet.selectPage());
+    EXPECT_TRUE(sheet.pageName().isEmpty());
+    ProductSheet::saveHook() = [&] { return sheet.tempPage(); };
+    EXPECT_FALSE(sheet.saveAs());
+    EXPECT_TRUE(sheet.pageName().isEmpty());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(
+        shown.back().text.startsWith("The file \"" + temp + "\" is the page being composed"));
 }
 
 TEST_F(Sheet, NoToTheSaveQuestionGivesAProductWithoutAPage)

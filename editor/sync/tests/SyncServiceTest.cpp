@@ -198,4 +198,33 @@ TEST_F(SyncE2E, APageThatVanishedAfterPlanningFailsTheUpload)
     EXPECT_TRUE(at("Kite").flags & flag::PageChanged);
 }
 
+TEST_F(SyncE2E, APageChosenWithSelectIsUploaded)
+{
+    // A page taken as it is (not saved by the sheet) is committed like any other change.
+    ASSERT_TRUE(writeAll(www("chosen.htm"), "<html>chosen</html>"));
+    ProductRecord r = store.newProduct();
+    r.name = QStringLiteral("Chair");
+    r.category = 12;
+    r.price = QStringLiteral("20");
+    r.page = QStringLiteral("chosen.htm");
+    ASSERT_FALSE(store.commit(r, -1));
+    ASSERT_EQ(sync().outcome, Outcome::Done);
+    EXPECT_EQ(readAll(remote("chosen.htm")), "<html>chosen</html>");
+    EXPECT_TRUE(readAll(remote("index.htm")).contains("chosen.htm"));
+
+    // Committed again unchanged in the file: nothing to upload; a new version of the file
+    // goes up again.
+    r = at("Chair");
+    r.price = QStringLiteral("25");
+    ASSERT_FALSE(store.commit(r, store.list().find("Chair", 12)));
+    EXPECT_EQ(at("Chair").flags & flag::PageChanged, 0u);
+    ASSERT_EQ(sync().outcome, Outcome::Done);
+    ASSERT_TRUE(writeAll(www("chosen.htm"), "<html>chosen again</html>"));
+    r = at("Chair");
+    r.price = QStringLiteral("30");
+    ASSERT_FALSE(store.commit(r, store.list().find("Chair", 12)));
+    ASSERT_EQ(sync().outcome, Outcome::Done);
+    EXPECT_EQ(readAll(remote("chosen.htm")), "<html>chosen again</html>");
+}
+
 } // namespace
