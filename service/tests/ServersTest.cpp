@@ -4,12 +4,16 @@
 #include "ServiceHarness.h"
 #include "tv/CodePage.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QProcess>
+#include <QSet>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 #include <cctype>
@@ -598,6 +602,213 @@ TEST_P(Servers, FtpHostTakesTheSharedAccountInActiveMode)
     const QByteArray viaWeb =
         send(service_->ports().webSitePort, "GET /Tovlets/1001/Id.tvr HTTP/1.0\r\n\r\n");
     EXPECT_TRUE(viaWeb.endsWith(":Dan\r\n<Info>")) << "the web site shows the FTP host's folder";
+}
+
+// --- several front-ends over one PostgreSQL store ------------------------------------------
+
+// Two front-ends on two loopback addresses, one PostgreSQL database and one members folder;
+// the second runs with the first one's service.ini (ports and secrets), as a deployment
+// copies it.
+class FrontEnds : public ServersBase
+{
+protected:
+    Engine engine() const override { return Engine::Postgres; }
+    void SetUp() override
+    {
+        ServiceOptions o = options(false);
+        o.database = newPostgresDatabase();
+        ASSERT_FALSE(o.database.isEmpty());
+        o.membersDir = shared_.filePath(QStringLiteral("members"));
+        service_ = std::make_unique<ServiceHarness>(o);
+        ASSERT_TRUE(service_->start()) << service_->errorText().toStdString();
+        second_ = std::make_unique<ServiceHarness>(o);
+        ASSERT_NE(second_->address(), service_->address());
+        ASSERT_TRUE(QDir().mkpath(second_->dataDir()));
+        ASSERT_TRUE(QFile::copy(service_->dataDir() + QStringLiteral("/service.ini"),
+                                second_->dataDir() + QStringLiteral("/service.ini")));
+        ASSERT_TRUE(second_->start()) << second_->errorText().toStdString();
+    }
+    ServiceHarness* a() { return service_.get(); }
+    ServiceHarness* b() { return second_.get(); }
+
+    QTemporaryDir shared_;
+};
+
+TEST_F(FrontEnds, MembersOnEitherFrontEndHearOfEachOtherAndShareProducts)
+{
+    auto dan = newClient("Dan", a());
+    auto eve = newClient("Eve", b());
+    publish(*dan, 31, "Old lamp", "40.00", a());
+    goOnline(*dan, 31, -1, {31}, a());
+    ASSERT_TRUE(dan->waitMember(announce(*dan)));
+    goOnline(*eve, 31, -1, {}, b());
+    EXPECT_TRUE(eve->waitMember(announce(*dan))) << "the newcomer hears of who is there";
+    EXPECT_TRUE(dan->waitMember(announce(*eve))) << "through the other front-end";
+    EXPECT_EQ(dan->senders.last(), QHostAddress(b()->address()))
+        << "the front-end that handled the change sends its datagrams";
+
+    const QByteArray list = request("G:31\r\n", eve.get(), b());
+    EXPECT_TRUE(list.startsWith(dan->n() + "^0^2^Dan^Old lamp^")) << list.toStdString();
+    EXPECT_TRUE(list.endsWith("^" + ip(*dan) + "^lamp.htm??" +
+                              QDateTime::currentDateTimeUtc().toString("dd/MM/yy").toLatin1() +
+                              "^!\r\n"))
+        << "the owner is online through the other front-end: " << list.toStdString();
+
+    // One members folder: either web site shows it.
+    QDir().mkpath(service_->membersDir() + "/" + dan->n());
+    QFile page(service_->membersDir() + "/" + dan->n() + "/lamp.htm");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html>lamp</html>");
+    page.close();
+    for (ServiceHarness* fe : {a(), b()})
+        EXPECT_TRUE(send(fe->ports().webSitePort,
+                         "GET /Tovlets/" + dan->n() + "/lamp.htm HTTP/1.0\r\n\r\n", nullptr, fe)
+                        .endsWith("<html>lamp</html>"));
+}
+
+TEST_F(FrontEnds, RegistrationsAtOnceOverBothGetDifferentNumbers)
+{
+    constexpr int kCount = 50;
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    QList<QByteArray> answers(kCount);
+    int closed = 0;
+    for (int i = 0; i < kCount; ++i) {
+        ServiceHarness* fe = i % 2 ? b() : a();
+        auto s = std::make_unique<QTcpSocket>();
+        QTcpSocket* raw = s.get();
+        QObject::connect(raw, &QTcpSocket::connected, [raw, i] {
+            raw->write(":pw" + QByteArray::number(i) + "^Racer" + QByteArray::number(i) +
+                       "^r@example.org^12^Haifa^");
+        });
+        QObject::connect(raw, &QTcpSocket::readyRead,
+                         [raw, &answers, i] { answers[i] += raw->readAll(); });
+        QObject::connect(raw, &QTcpSocket::disconnected, [&closed] { ++closed; });
+        raw->connectToHost(QHostAddress(fe->address()), fe->ports().registrationPort);
+        sockets.push_back(std::move(s));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed == kCount; }, 20000)) << closed;
+    QSet<qint64> numbers;
+    for (const QByteArray& answer : answers) {
+        bool ok = false;
+        const qint64 n = answer.toLongLong(&ok);
+        EXPECT_TRUE(ok && n >= 1001)
+            << "every registration gets a number: " << answer.toStdString();
+        numbers.insert(n);
+    }
+    EXPECT_EQ(numbers.size(), kCount) << "never the same number twice";
+}
+
+TEST_F(FrontEnds, OfflineThroughTheOtherFrontEndSendsOwnerOfflineAndEmptiesTheListing)
+{
+    auto dan = newClient("Dan", a());
+    auto eve = newClient("Eve", b());
+    publish(*dan, 31, "Old lamp", "40.00", b());
+    goOnline(*dan, 31, -1, {31}, a());
+    goOnline(*eve, 31, -1, {}, b());
+    ASSERT_TRUE(eve->waitMember(announce(*dan)));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return request("G:31\r\n", nullptr, b()).endsWith("^!\r\n"); }, kWait));
+
+    goOffline(*dan, 31, {31}, b()); // online through A, offline through B
+    EXPECT_TRUE(eve->waitMember(":D" + dan->n() + '^'));
+    EXPECT_TRUE(eve->waitOwner(":F" + dan->n() + '^'));
+    EXPECT_TRUE(request("G:31\r\n", nullptr, a()).endsWith("^*\r\n"))
+        << "offline on the front-end it went online through too";
+
+    // A newcomer hears of Eve alone: Dan is off the listing.
+    auto mal = newClient("Mal", a());
+    goOnline(*mal, 31, -1, {}, a());
+    ASSERT_TRUE(mal->waitMember(announce(*mal)));
+    EXPECT_TRUE(mal->memberDatagrams.contains(announce(*eve)));
+    EXPECT_FALSE(mal->memberDatagrams.contains(announce(*dan)));
+
+    // The close from either front-end reaches the members of both.
+    ASSERT_EQ(second_->sendClose(), 0);
+    const QByteArray close =
+        ":E" + service_->closeWord().toLatin1() + '^' + service_->closeCode().toLatin1() + '^';
+    EXPECT_TRUE(mal->waitMember(close));
+    EXPECT_TRUE(eve->waitMember(close));
+    EXPECT_FALSE(dan->memberDatagrams.contains(close));
+}
+
+TEST_F(FrontEnds, RestartOfOneFrontEndForgetsOnlyItsOwnMembers)
+{
+    auto dan = newClient("Dan", a());
+    auto eve = newClient("Eve", b());
+    publish(*dan, 31, "Old lamp", "40.00", a());
+    publish(*eve, 31, "Chair", "10.00", b());
+    goOnline(*dan, 31, -1, {31}, a());
+    goOnline(*eve, 31, -1, {31}, b());
+    ASSERT_TRUE(dan->waitMember(announce(*eve)));
+    ASSERT_TRUE(second_->stop());
+    ASSERT_TRUE(second_->start()) << second_->errorText().toStdString();
+    QByteArrayList lines = request("G:31\r\n", nullptr, a()).split('\n');
+    lines.removeAll("");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith("^!\r")) << "Dan went online through the other front-end";
+    EXPECT_TRUE(lines[1].endsWith("^*\r")) << "Eve's front-end restarted";
+}
+
+// --- moving a SQLite data folder to PostgreSQL --------------------------------------------
+
+class CopyToPostgres : public ServersBase
+{
+protected:
+    Engine engine() const override { return Engine::Sqlite; }
+};
+
+TEST_F(CopyToPostgres, OneCommandMovesAccountsAndProducts)
+{
+    auto dan = newClient("Dan");
+    publish(*dan, 31, "Old lamp");
+    ASSERT_TRUE(service_->stop());
+    const std::unique_ptr<ServiceHarness> sqlite = std::move(service_); // keeps its folder
+    const QString dataDir = sqlite->dataDir();
+    const QString url = newPostgresDatabase();
+    ASSERT_FALSE(url.isEmpty());
+
+    QProcess copy;
+    copy.start(QStringLiteral(TVS_SERVICE_PROGRAM),
+               {QStringLiteral("--data"), dataDir, QStringLiteral("--copy-to"), url});
+    ASSERT_TRUE(copy.waitForFinished(20000));
+    EXPECT_EQ(copy.exitCode(), 0) << copy.readAllStandardError().toStdString();
+    EXPECT_TRUE(copy.readAllStandardOutput().startsWith("copied 1 account(s) and 1 product(s)"));
+
+    // The same folder's service.ini, the PostgreSQL store.
+    ServiceOptions o = options(false);
+    o.address = sqlite->address();
+    o.database = url;
+    service_ = std::make_unique<ServiceHarness>(o);
+    ASSERT_TRUE(QDir().mkpath(service_->dataDir()));
+    ASSERT_TRUE(QFile::copy(dataDir + QStringLiteral("/service.ini"),
+                            service_->dataDir() + QStringLiteral("/service.ini")));
+    ASSERT_TRUE(service_->start()) << service_->errorText().toStdString();
+    const quint16 reg = service_->ports().registrationPort;
+    EXPECT_EQ(send(reg, ">" + dan->n() + "^pw1234^" + QByteArray(1, '\0')), "^Dan^12^Haifa^")
+        << "the password still opens the account";
+    EXPECT_TRUE(request("G:31\r\n").contains("^Dan^Old lamp^"));
+    EXPECT_EQ(service_->registerUser(QStringLiteral("Eve"), QStringLiteral("pw")).value_or(0),
+              dan->number + 1)
+        << "numbering goes on after the copied accounts";
+
+    // A second copy into the now used store is refused, and changes nothing.
+    copy.start(QStringLiteral(TVS_SERVICE_PROGRAM),
+               {QStringLiteral("--data"), dataDir, QStringLiteral("--copy-to"), url});
+    ASSERT_TRUE(copy.waitForFinished(20000));
+    EXPECT_EQ(copy.exitCode(), 1);
+    EXPECT_TRUE(copy.readAllStandardError().contains("must be new"));
+}
+
+TEST_F(CopyToPostgres, PasswordOnTheCommandLineIsRefused)
+{
+    QProcess p;
+    p.start(QStringLiteral(TVS_SERVICE_PROGRAM),
+            {QStringLiteral("--bind"), service_->address(), QStringLiteral("--data"),
+             service_->dataDir(), QStringLiteral("--db"),
+             QStringLiteral("postgresql://tovera:secret@localhost/market")});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_TRUE(p.readAllStandardError().contains("TOVERA_DB_PASSWORD"));
 }
 
 } // namespace
