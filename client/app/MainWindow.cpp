@@ -826,7 +826,9 @@ void MainWindow::destroyMain()
         return;
     destroying_ = true;
     messageCheck_->stop();
-    winbus::postDestroy(kVoiceClass);
+    // Tv_Voice is told first and waited for, so it has ended before its main client does.
+    if (winbus::postDestroy(kVoiceClass))
+        winbus::waitForWindowGone(kVoiceClass, kVoiceEndWaitMs);
     setBusy(false);
     noticeTimer_.stop();
     marqueeTimer_.stop();
@@ -846,7 +848,8 @@ void MainWindow::destroyMain()
     categories_->setEnding(true);
     categories_->close();
     winbus::postCommand(browser::windowClass, browser::cmdClose);
-    winbus::postDestroy(QStringLiteral("MainProd32WClass"));
+    // every product list and every ID viewer, whisper and send-site tool that is open
+    winbus::postDestroyAll(QStringLiteral("MainProd32WClass"));
     winbus::postDestroy(QStringLiteral("Vekta32MainClass"));
     winbus::postDestroy(QStringLiteral("Pondo32WClass"), QStringLiteral(" ID Visitors Statistics"));
     winbus::postDestroy(QStringLiteral("Pondo32WClass"),
@@ -854,7 +857,7 @@ void MainWindow::destroyMain()
     for (const char* cls : {"QLDXProductEditor", "MainSite32WClass", "MainWhisper32WClass",
                             "Main32AddressClass", "MainVekta32WClass", "MyAnswering32WClass"}) {
         if (winbus::find(QLatin1String(cls)))
-            winbus::postClose(QLatin1String(cls));
+            winbus::postCloseAll(QLatin1String(cls));
     }
     endpoint_.close();
     close();

@@ -49,6 +49,8 @@ class LeftItem;
 
 // The voice program's window (Tv_Voice).
 inline const QString kVoiceClass = QStringLiteral("RealTimeSpeech32WClass");
+// How long the closing main client waits for Tv_Voice to end (as long as a tool start).
+constexpr int kVoiceEndWaitMs = 2000;
 
 // Window commands of the main window.
 namespace cmd

@@ -321,7 +321,8 @@ WindowWatch::WindowWatch(QString windowClass, std::function<void()> gone, int in
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &WindowWatch::look);
     timer->start(intervalMs);
-    QTimer::singleShot(0, this, &WindowWatch::look);
+    // Seen at once: a window that goes before the first tick still counts as gone.
+    seen_ = winbus::find(cls_);
 }
 
 void WindowWatch::look()

@@ -356,4 +356,16 @@ bool waitForWindow(const QString& cls, int msTimeout, const QString& title)
     return false;
 }
 
+bool waitForWindowGone(const QString& cls, int msTimeout, const QString& title)
+{
+    QDeadlineTimer deadline(std::max(0, msTimeout));
+    while (find(cls, title)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(
+            unsigned(std::min<qint64>(PollMs, std::max<qint64>(1, deadline.remainingTime()))));
+    }
+    return true;
+}
+
 } // namespace tv::winbus

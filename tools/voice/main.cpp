@@ -18,6 +18,17 @@ int main(int argc, char** argv)
         // The window opens its own endpoint (the main client drives it through winbus).
         tv::voice::VoiceWindow window(*devices, tv::ServiceSettings::load().bindHostAddress(),
                                       skin);
+        // No window a user could close: it ends with its main client, however that ends (also
+        // while it tells the user that it cannot run).
+        bool running = false;
+        const tv::WindowWatch mainClient(QStringLiteral("TheMain32WClass"), [&window, &running] {
+            if (!running) {
+                QApplication::exit(1);
+                return;
+            }
+            window.hide();
+            window.engine().shutdown([] { QApplication::quit(); });
+        });
         switch (window.start()) {
         case tv::voice::VoiceWindow::Start::Ok:
             break;
@@ -40,11 +51,7 @@ int main(int argc, char** argv)
         }
         QObject::connect(&window, &tv::voice::VoiceWindow::finished, qApp, &QApplication::quit,
                          Qt::QueuedConnection);
-        // No window a user could close: it ends with its main client, however that ends.
-        const tv::WindowWatch mainClient(QStringLiteral("TheMain32WClass"), [&window] {
-            window.hide();
-            window.engine().shutdown([] { QApplication::quit(); });
-        });
+        running = true;
         return program.exec();
     });
 }

@@ -120,6 +120,11 @@ std::optional<bool> isVisible(const QString& cls, const QString& title = {});
 // an event loop), so a window that waits is not frozen.
 bool waitForWindow(const QString& cls, int msTimeout, const QString& title = {});
 
+// Waits until no endpoint of that class answers any more, at most msTimeout ms; true when
+// it has gone. Blocks the calling thread (no events are handled meanwhile): for a program
+// that is ending and waits for another to end first.
+bool waitForWindowGone(const QString& cls, int msTimeout, const QString& title = {});
+
 } // namespace winbus
 
 // Whether a window of the class may be open several times at once.
