@@ -50,4 +50,25 @@ void BlockRing::rewind()
     read_.store(w > Slots ? w - Slots : 0, std::memory_order_release);
 }
 
+int BlockRing::waiting() const
+{
+    const std::uint64_t r = read_.load(std::memory_order_relaxed);
+    const std::uint64_t w = written_.load(std::memory_order_acquire);
+    return r >= w ? 0 : static_cast<int>(std::min<std::uint64_t>(w - r, Slots));
+}
+
+int BlockRing::keepNewest(int keep)
+{
+    const std::uint64_t w = written_.load(std::memory_order_acquire);
+    std::uint64_t r = read_.load(std::memory_order_relaxed);
+    if (w - r > Slots) // lapped: the oldest blocks are gone already
+        r = w - Slots;
+    const std::uint64_t held = r >= w ? 0 : w - r;
+    const std::uint64_t kept = static_cast<std::uint64_t>(std::max(keep, 0));
+    if (held <= kept)
+        return 0;
+    read_.store(w - kept, std::memory_order_release);
+    return static_cast<int>(held - kept);
+}
+
 } // namespace tv::voice

@@ -31,6 +31,10 @@ public:
     bool read(unsigned char* block);
     // Reader: back to the oldest block still held (a recording is sent again from its start).
     void rewind();
+    // Reader: how many blocks wait to be read (at most Slots).
+    int waiting() const;
+    // Reader: drops the oldest waiting blocks so that at most `keep` remain; how many went.
+    int keepNewest(int keep);
 
     // Slot the next block goes into, slot the next read comes from, and whether the writer
     // has gone round more often than the reader.

@@ -52,6 +52,13 @@ CallEngine::CallEngine(AudioDevices& devices, QHostAddress bind, VoicePrompts& p
         closeCallSockets();
         reset();
     });
+    setupTimer_.setSingleShot(true);
+    connect(&setupTimer_, &QTimer::timeout, this, [this] {
+        // A caller that stalls during set-up would keep us busy, and every other caller
+        // answered "b", for good.
+        if (role_ == Role::Callee && busy_ && !connected_)
+            abortCall();
+    });
     publicTimer_.setSingleShot(true);
     connect(&publicTimer_, &QTimer::timeout, this, [this] { stopPublicRecording(); });
     connect(&audio_, &VoiceAudio::blockCaptured, this, [this] {
@@ -224,6 +231,7 @@ void CallEngine::closeCallSockets()
 void CallEngine::reset()
 {
     ++generation_;
+    setupTimer_.stop();
     audio_.stopCapture();
     emit visibilityRequested(false);
     setTitle(CallTexts::idleTitle());

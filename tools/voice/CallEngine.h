@@ -156,6 +156,9 @@ private:
 
     QPointer<QTcpSocket> control_, sendSocket_, receiveSocket_;
     QTimer connectTimer_, publicTimer_;
+    // The callee's set-up, from "1" until the caller's nickname: as long as the caller's own
+    // connect may take, then the call is abandoned.
+    QTimer setupTimer_;
     std::unique_ptr<SpeechSender> sender_;
     std::unique_ptr<SpeechReceiver> receiver_;
     std::unique_ptr<SpeechPlayer> player_;

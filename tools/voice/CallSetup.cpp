@@ -125,6 +125,7 @@ void CallEngine::onControlReadable()
             peerNick_ = nick.left(kNickMax);
             setTitle(CallTexts::connectedTo(peerNick_));
             connected_ = true;
+            setupTimer_.stop();
             emit stateChanged();
             continue;
         }
@@ -309,6 +310,7 @@ void CallEngine::onCallConnection()
             peerIp_ = ipText(from);
             count_ = 1;
             sendControl("1");
+            setupTimer_.start(kCallConnectLimitMs);
         });
         emit stateChanged();
     }

@@ -36,7 +36,8 @@ private:
 };
 
 // Takes one message: sends "k", then answers each packet with "a" until the end packet.
-// A connection that closes early, or stays silent for 30 seconds, gets "w".
+// A connection that closes early (a packet cut short included), or stays silent for 30
+// seconds, gets "w" before it is closed.
 class PublicReceiver final : public SpeechStream
 {
 public:
@@ -46,10 +47,13 @@ public:
     // After the end: whether the whole message arrived.
     bool complete() const { return complete_; }
 
+    // The connection as the receiving thread uses it.
+    class Channel;
+
 private:
     void run() override;
     void adopt(QThread* thread) override;
-    QTcpSocket* socket_;
+    std::unique_ptr<Channel> channel_;
     BlockRing& ring_;
     std::atomic<bool> complete_{false};
 };

@@ -16,6 +16,10 @@ namespace
 constexpr int kWriteLimitMs = 10000;
 // How often a waiting receiver looks at its stop flag.
 constexpr int kPollMs = 100;
+// What a receive connection may hold unread: 16 packets.
+constexpr qint64 kReadBufferBytes = 16 * PacketBytes;
+// How often a player whose device is full looks whether a buffer has been played.
+constexpr int kFullPollMs = 50;
 } // namespace
 
 SpeechStream::SpeechStream(QObject* context, std::function<void()> ended)
@@ -135,6 +139,9 @@ void SpeechReceiver::adopt(QThread* thread)
 
 void SpeechReceiver::run()
 {
+    // What the socket holds for us is bounded: a peer that sends faster than we take it is
+    // held back by the connection itself instead of piling up in memory.
+    socket_->setReadBufferSize(kReadBufferBytes);
     // Packets are cut from the stream as it comes, however the network splits it.
     QByteArray buffer;
     while (!wakeup_.stopped()) {
@@ -145,19 +152,20 @@ void SpeechReceiver::run()
         }
         buffer += socket_->readAll();
         bool end = false;
-        while (buffer.size() >= PacketBytes) {
-            const QByteArray packet = buffer.left(PacketBytes);
-            buffer.remove(0, PacketBytes);
-            if (isEndPacket(packet)) {
+        qsizetype at = 0;
+        for (; buffer.size() - at >= PacketBytes; at += PacketBytes) {
+            const char* packet = buffer.constData() + at;
+            if (isEndPacket(QByteArray::fromRawData(packet, PacketBytes))) {
                 end = true;
                 break;
             }
             for (int i = 0; i < BlocksPerPacket; ++i)
-                ring_.write(reinterpret_cast<const unsigned char*>(packet.constData()) +
+                ring_.write(reinterpret_cast<const unsigned char*>(packet) +
                             i * BlockRing::BlockBytes);
             if (arrived_)
                 arrived_();
         }
+        buffer.remove(0, at);
         if (end)
             break;
     }
@@ -186,8 +194,17 @@ void SpeechPlayer::run()
         if (stopping)
             break;
         unsigned char block[BlockRing::BlockBytes];
-        while (!hold_ && !wakeup_.stopped() && ring_.read(block))
-            audio_.playBlock(block);
+        while (!hold_ && !wakeup_.stopped() && ring_.readable()) {
+            if (audio_.queued() >= kQueuedBuffers) {
+                // The device is full: drop the oldest of what waits, look again shortly.
+                ring_.keepNewest(kWaitingBlocks);
+                if (wakeup_.wait(std::chrono::milliseconds(kFullPollMs)))
+                    return;
+                continue;
+            }
+            if (ring_.read(block))
+                audio_.playBlock(block);
+        }
     }
 }
 

@@ -94,9 +94,18 @@ private:
 };
 
 // Plays the incoming ring whenever woken, unless the echo test holds it.
+//
+// Speech queued for the speaker is bounded, whatever the peer sends: at most kQueuedBuffers
+// decoded buffers (9 x 225 ms, about 2 s, 16 kB) wait on the device. Blocks that arrive while
+// the device is full stay in the incoming ring undecoded, and of those only the newest
+// kWaitingBlocks (one packet, 1.6 s) are kept: older ones are dropped unplayed, so a peer that
+// sends faster than real time costs fixed memory and at most about 3.6 s of delay.
 class SpeechPlayer final : public SpeechStream
 {
 public:
+    static constexpr int kQueuedBuffers = 9;
+    static constexpr int kWaitingBlocks = 7;
+
     SpeechPlayer(BlockRing& ring, VoiceAudio& audio, const std::atomic<bool>& hold,
                  QObject* context, std::function<void()> ended);
     ~SpeechPlayer() override;

@@ -138,6 +138,12 @@ bool VoiceAudio::playBlock(const unsigned char* block)
     return output_ && output_->play(pcm);
 }
 
+int VoiceAudio::queued() const
+{
+    std::lock_guard guard(outputLock_);
+    return output_ ? output_->pending() : 0;
+}
+
 bool VoiceAudio::playRingThenClose()
 {
     if (!openOutput())

@@ -52,6 +52,8 @@ public:
 
     // Player thread: decodes one block and queues it on the speaker. False without speaker.
     bool playBlock(const unsigned char* block);
+    // Decoded buffers queued on the speaker and not yet played. Any thread.
+    int queued() const;
     // Window thread: decodes everything readable in the incoming ring and plays it; then
     // playbackFinished() once the speaker has played the last of it, and the output is closed.
     // False when there was nothing to play or no speaker.

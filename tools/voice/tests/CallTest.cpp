@@ -6,10 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace
 {
@@ -119,6 +127,35 @@ TEST(VoiceCall, AThirdCallerHearsBusyAndTheCallGoesOn)
     EXPECT_TRUE(bob.engine().connected());
 }
 
+TEST(VoiceCall, ACallerThatStallsAfterOneIsDroppedAfterTheSetUpTime)
+{
+    Prompts prompts;
+    VoiceUser alice(1), bob(2), carol(3);
+    // Carol's program opens the control connection, takes "1" and sends nothing more.
+    QTcpSocket stalled;
+    stalled.bind(QHostAddress(carol.address()));
+    stalled.connectToHost(QHostAddress(bob.address()), 1389);
+    ASSERT_TRUE(stalled.waitForConnected(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stalled.bytesAvailable() > 0; }, 5000));
+    EXPECT_EQ(stalled.readAll(), "1");
+    EXPECT_TRUE(bob.engine().busy());
+    EXPECT_EQ(bob.window().windowTitle(), "Connecting  ...");
+
+    // After the caller's own set-up time (15 s) Bob gives up: "s" to the staller, idle again.
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bob.engine().busy(); }, 20000));
+    EXPECT_GE(clock.elapsed(), 10000) << "set-up is not cut short";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stalled.bytesAvailable() > 0; }, 2000));
+    EXPECT_EQ(stalled.readAll(), "s");
+    EXPECT_FALSE(bob.window().isVisible());
+    EXPECT_EQ(bob.window().windowTitle(), "My Voice Application");
+
+    // The next caller is answered.
+    alice.callFromMainClient(bob.address(), "Bob", "Alice");
+    EXPECT_TRUE(waitConnected(alice, bob)) << prompts.seen.join('|').toStdString();
+}
+
 TEST(VoiceCall, ACalleeWithoutSpeakerAnswersV)
 {
     Prompts prompts;
@@ -161,6 +198,72 @@ TEST(PublicVoice, ReachesTheOnlineRecipientAndSkipsTheOfflineOne)
     EXPECT_FALSE(bob.engine().busy());
     EXPECT_FALSE(bob.window().isVisible()) << "nothing is shown to the recipient";
     EXPECT_TRUE(alice.engine().recipients().isEmpty());
+}
+
+// A public voice sender on the system's own socket calls, which can close its sending half
+// and still read the answer.
+class RawSender
+{
+public:
+    RawSender(const QString& from, const QString& to, quint16 port)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from.toLatin1().constData(), &local.sin_addr);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(port);
+        ::inet_pton(AF_INET, to.toLatin1().constData(), &remote.sin_addr);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
+    }
+    ~RawSender() { ::close(fd_); }
+    bool connected() const { return connected_; }
+    void send(const QByteArray& bytes) { (void)::send(fd_, bytes.constData(), bytes.size(), 0); }
+    void closeSending() { ::shutdown(fd_, SHUT_WR); }
+    // The next byte within five seconds; '\0' for the end of the stream, '?' for nothing.
+    char reply()
+    {
+        char c = '?';
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0)
+                return ::recv(fd_, &c, 1, 0) == 1 ? c : '\0';
+        }
+        return c;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+TEST(PublicVoice, APacketCutShortByTheSendersCloseIsAnsweredW)
+{
+    Prompts prompts;
+    VoiceUser alice(1), bob(2);
+    RawSender sender(alice.address(), bob.address(), 1856);
+    ASSERT_TRUE(sender.connected());
+    EXPECT_EQ(sender.reply(), 'k');
+    // A packet gathered over several reads is still a packet.
+    const QByteArray packet(490, '\x11');
+    sender.send(packet.left(100));
+    QTest::qWait(50);
+    sender.send(packet.mid(100, 300));
+    QTest::qWait(50);
+    sender.send(packet.mid(400));
+    EXPECT_EQ(sender.reply(), 'a');
+    // 100 bytes, then the sender closes: refused, then closed.
+    sender.send(QByteArray(100, '\x22'));
+    sender.closeSending();
+    EXPECT_EQ(sender.reply(), 'w');
+    EXPECT_EQ(sender.reply(), '\0');
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bob.engine().busy(); }, 5000));
+    EXPECT_TRUE(bob.playback().isEmpty()) << "a message that did not end is not played";
 }
 
 } // namespace

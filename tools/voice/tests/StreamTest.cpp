@@ -6,10 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include "VoiceAudio.h"
+#include "tv/AudioDevices.h"
+
+#include <iostream>
 
 namespace
 {
@@ -79,6 +88,24 @@ TEST(BlockRing, RewindGoesBackToTheFirstBlockOfARecording)
     EXPECT_EQ(drain(ring), range(1, 10));
     ring.rewind();
     EXPECT_EQ(drain(ring), range(1, 10));
+}
+
+TEST(BlockRing, KeepingTheNewestDropsTheOldestWaitingBlocks)
+{
+    BlockRing ring;
+    for (int i = 1; i <= 20; ++i)
+        ring.write(blockOf(i).data());
+    EXPECT_EQ(ring.waiting(), 20);
+    EXPECT_EQ(ring.keepNewest(7), 13);
+    EXPECT_EQ(ring.waiting(), 7);
+    EXPECT_EQ(ring.keepNewest(7), 0);
+    EXPECT_EQ(drain(ring), range(14, 20));
+    // Lapped: what is gone already is not counted again.
+    for (int i = 21; i <= 250; ++i)
+        ring.write(blockOf(i).data());
+    EXPECT_EQ(ring.waiting(), 100);
+    EXPECT_EQ(ring.keepNewest(3), 97);
+    EXPECT_EQ(drain(ring), range(248, 250));
 }
 
 TEST(VoicePacket, PaddingAndTheEndPacket)
@@ -173,6 +200,69 @@ TEST(SpeechReceiver, ReassemblesSplitPacketsUntilTheEnd)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000));
     EXPECT_EQ(arrivals.load(), 1);
     EXPECT_EQ(drain(ring), range(1, 7));
+}
+
+// Resident memory of this process, in kB.
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    return 0;
+}
+
+// A peer that sends speech far faster than real time: what waits for the speaker stays
+// within the player's bound, so resident memory stays flat, and the newest speech is what
+// plays.
+TEST(SpeechPlayer, AFloodingPeerCostsBoundedMemory)
+{
+    QTemporaryDir sound;
+    const auto devices = tv::AudioDevices::fileBacked(sound.path());
+    BlockRing outgoing, incoming;
+    tv::voice::VoiceAudio audio(*devices, outgoing, incoming);
+    ASSERT_TRUE(audio.openOutput());
+    Pair pair;
+    QObject context;
+    const std::atomic<bool> hold{false};
+    tv::voice::SpeechPlayer player(incoming, audio, hold, &context, {});
+    tv::voice::SpeechReceiver receiver(pair.near, incoming, [&] { player.wake(); }, &context, {});
+    ASSERT_TRUE(player.start());
+    ASSERT_TRUE(receiver.start());
+
+    QByteArray packet;
+    for (int i = 1; i <= 7; ++i)
+        packet += QByteArray(reinterpret_cast<const char*>(blockOf(i).data()), 70);
+    const QByteArray burst = packet.repeated(64);
+    const long before = residentKb();
+    long most = before;
+    int mostQueued = 0;
+    qint64 sent = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        // As fast as the connection takes it, without piling up on this side.
+        if (pair.far->bytesToWrite() < burst.size()) {
+            pair.far->write(burst);
+            sent += burst.size();
+        }
+        pair.far->waitForBytesWritten(10);
+        QCoreApplication::processEvents();
+        mostQueued = std::max(mostQueued, audio.queued());
+        most = std::max(most, residentKb());
+    }
+    std::cout << "flood: " << sent / 1024 << " kB sent in 5 s, resident " << before << " -> "
+              << most << " kB, at most " << mostQueued << " buffers queued\n";
+    EXPECT_GT(sent, 10 * 1024 * 1024) << "the peer sent over 1000 times real time";
+    EXPECT_LE(mostQueued, tv::voice::SpeechPlayer::kQueuedBuffers + 1);
+    // The stated bound: a flood adds under 8 MB (unbounded it grew by over 80 MB).
+    EXPECT_LT(most - before, 8 * 1024);
+    player.stop();
+    receiver.stop();
+    EXPECT_TRUE(player.join(5000));
+    EXPECT_TRUE(receiver.join(5000));
 }
 
 } // namespace
