@@ -261,8 +261,6 @@ void MainWindow::buildTopRow()
     changeCategory_ = new FlatButton(QStringLiteral(" Change Category"), this);
     changeCategory_->setBackground(skin_.colour(SkinBackground));
     changeCategory_->setToolTip(narrowToolTip(QStringLiteral("Show/Hide Categories window")));
-    // its caption stays inside the bevel of the 90 pixel button
-    fitCaption(changeCategory_, changeCategory_->text(), 90 - 8);
     changeCategory_->hide();
     connect(changeCategory_, &FlatButton::clicked, this, [this] { command(cmd::ChangeCategory); });
 
@@ -386,15 +384,48 @@ void MainWindow::resizeEvent(QResizeEvent*)
     layoutAll();
 }
 
+namespace
+{
+
+// A flat button's width for its captions: at least `least`, and room for the widest caption
+// with its blanks inside the bevel and a little air (a font wider than the system's own
+// would otherwise run the caption into the bevel).
+int buttonWidth(const QWidget* b, std::initializer_list<QString> captions, int least)
+{
+    int width = least;
+    for (const QString& c : captions)
+        width = std::max(width, b->fontMetrics().horizontalAdvance(c) + 2 * 2 + 2 * 4);
+    return width;
+}
+
+} // namespace
+
+int MainWindow::leftColumnWidth() const
+{
+    // the group buttons, and the items beside their 16 pixel LED column
+    int width = 90;
+    for (const FlatButton* b : groupButtons_)
+        if (b)
+            width = std::max(width, buttonWidth(b, {b->text()}, 90));
+    for (const auto& items : groupItems_)
+        for (const Item& item : items)
+            width = std::max(width, 16 + buttonWidth(item.button, {item.button->text()}, 74));
+    return width;
+}
+
 void MainWindow::layoutAll()
 {
     const int w = width();
     const bool online = session_->online();
-    onlineButton_->setGeometry(25, 5, 70, 20);
-    changeCategory_->setGeometry(105, 5, 90, 20);
+    const int onlineWidth = buttonWidth(
+        onlineButton_, {QStringLiteral(" Go OnLine"), QStringLiteral(" Go OffLine")}, 70);
+    onlineButton_->setGeometry(25, 5, onlineWidth, 20);
+    const int changeX = std::max(105, 25 + onlineWidth + 10);
+    const int changeWidth = buttonWidth(changeCategory_, {changeCategory_->text()}, 90);
+    changeCategory_->setGeometry(changeX, 5, changeWidth, 20);
     // the hint starts after " Change Category" while online and reaches the busy picture in
     // both states, so a long full name is not cut
-    const int hintX = online ? 200 : 105;
+    const int hintX = online ? changeX + changeWidth + 5 : changeX;
     hint_->setGeometry(hintX, 8, std::max(0, w - 60 - hintX), 15);
     busy_->setGeometry(w - 55, 2, 25, 25);
     optionsSpot_->setGeometry(w - 30, 2, 25, 24);
@@ -404,9 +435,10 @@ void MainWindow::layoutAll()
 
 void MainWindow::layoutLeftColumn()
 {
+    const int column = leftColumnWidth();
     int y = 30;
     for (int g = 0; g < 4; ++g) {
-        groupButtons_[size_t(g)]->setGeometry(5, y, 90, 20);
+        groupButtons_[size_t(g)]->setGeometry(5, y, column, 20);
         y += 22;
         for (Item& item : groupItems_[size_t(g)]) {
             const bool open = groupOpen_[size_t(g)];
@@ -415,19 +447,19 @@ void MainWindow::layoutLeftColumn()
             if (open) {
                 // the LED pictures are 15 by 15, beside the item's 20 pixel row
                 item.led->setGeometry(5, y + 2, kLedSize, kLedSize);
-                item.button->setGeometry(21, y, 74, 20);
+                item.button->setGeometry(21, y, column - 16, 20);
                 y += 22;
             }
         }
     }
-    links_->setGeometry(5, y, 90, 22);
+    links_->setGeometry(5, y, column, 22);
 }
 
 void MainWindow::layoutPanes()
 {
     const int w = width(), h = height();
     const int top = 30, bottom = h - 28;
-    const int x = 105, right = w - 11;
+    const int x = 5 + leftColumnWidth() + 10, right = w - 11;
     if (!panesInitialised_ || border2_ > bottom - 20 || border1_ < top + 20) {
         const int third = (bottom - top) / 3;
         border1_ = top + third;
@@ -585,8 +617,6 @@ void MainWindow::showDisplayState(OnlineSession::Display state)
         changeCategory_->show();
     } else {
         onlineButton_->setText(QStringLiteral(" Go OnLine"));
-        // its caption stays inside the bevel of the 90 pixel button
-        fitCaption(changeCategory_, changeCategory_->text(), 90 - 8);
         changeCategory_->hide();
         if (!session_->closing())
             hint_->setText(kHintText);

@@ -147,6 +147,7 @@ private:
     void buildLeftColumn();
     void buildPanes();
     void layoutAll();
+    int leftColumnWidth() const;
     void layoutLeftColumn();
     void layoutPanes();
     void setLed(int itemCommand, const QString& picture);

@@ -14,6 +14,9 @@
 #include <QMouseEvent>
 #include <QToolTip>
 
+#include <algorithm>
+#include <utility>
+
 namespace tv::client
 {
 
@@ -75,13 +78,23 @@ ProductsView::ProductsView(ViewContext context, QWidget* parent)
     header()->setSectionsClickable(true);
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(1, QHeaderView::Stretch);
-    const int avg = fontMetrics().averageCharWidth();
     header()->resizeSection(0, 70);
-    header()->resizeSection(2, avg * 10);
-    header()->resizeSection(3, avg * 13);
-    header()->resizeSection(4, avg * 9);
-    for (int c : {5, 6})
-        header()->resizeSection(c, avg * 10);
+    // The short columns take the width of their longest usual value (or their heading), so
+    // that a date, a country or a city is not cut; "Product" takes the rest.
+    const int cellMargin =
+        2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const int headingMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    const std::pair<int, const char*> usual[] = {{2, "WWWWWWWWW"},
+                                                 {3, "12,500.00 [USD]"},
+                                                 {4, "30/12/26"},
+                                                 {5, "United Kingdom"},
+                                                 {6, "Christchurch"}};
+    for (const auto& [column, longest] : usual) {
+        const int cell = fontMetrics().horizontalAdvance(QLatin1String(longest)) + cellMargin;
+        const int heading =
+            header()->fontMetrics().horizontalAdvance(headerItem()->text(column)) + headingMargin;
+        header()->resizeSection(column, std::max(cell, heading) + 2);
+    }
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (sortMenuOpen_ && sortColumn_ == column) {
             sortMenuOpen_ = false;

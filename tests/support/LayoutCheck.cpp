@@ -1,7 +1,12 @@
 #include "LayoutCheck.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QStyleOptionTitleBar>
+#include <QTreeView>
 #include <QWidget>
 
 namespace tvtest
@@ -18,7 +23,7 @@ QString nameOf(const QWidget* w)
     else if (const auto* l = qobject_cast<const QLabel*>(w))
         text = l->text();
     return QStringLiteral("%1 '%2' \"%3\" at %4,%5 %6x%7")
-        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), text)
+        .arg(QString::fromUtf8(w->metaObject()->className()), w->objectName(), text)
         .arg(w->x())
         .arg(w->y())
         .arg(w->width())
@@ -35,6 +40,71 @@ QString caption(const QWidget* w)
             !Qt::mightBeRichText(l->text()))
             return l->text();
     return {};
+}
+
+// Rows looked at per view: the ones a user sees first.
+constexpr int kRowsLooked = 200;
+
+int depthOf(QModelIndex index)
+{
+    int depth = 0;
+    for (index = index.parent(); index.isValid(); index = index.parent())
+        ++depth;
+    return depth;
+}
+
+// Column headings and cell texts of a tree or list view that do not fit their columns (the
+// view then shows them with "..."): what the delegate asks for against the column's width.
+void checkColumns(const QTreeView* view, QStringList& problems)
+{
+    const QAbstractItemModel* model = view->model();
+    const QHeaderView* header = view->header();
+    if (!model || !header)
+        return;
+    const QString name = QStringLiteral("%1 '%2'").arg(
+        QString::fromUtf8(view->metaObject()->className()), view->objectName());
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (view->isColumnHidden(c))
+            continue;
+        const int width = view->columnWidth(c);
+        if (!header->isHidden()) {
+            const QString heading = model->headerData(c, Qt::Horizontal).toString().trimmed();
+            const int margin =
+                header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            const int needed = header->fontMetrics().horizontalAdvance(heading) + 2 * margin;
+            if (!heading.isEmpty() && needed > width)
+                problems << QStringLiteral("column heading cut (%1 > %2): %3 column %4 \"%5\"")
+                                .arg(needed)
+                                .arg(width)
+                                .arg(name)
+                                .arg(c)
+                                .arg(heading);
+        }
+        int looked = 0;
+        for (QModelIndex row = model->index(0, 0); row.isValid() && looked < kRowsLooked;
+             row = view->indexBelow(row), ++looked) {
+            const QModelIndex cell = row.sibling(row.row(), c);
+            const QString text = cell.data(Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            QStyleOptionViewItem option;
+            option.initFrom(view->viewport());
+            option.font = view->font();
+            option.fontMetrics = view->fontMetrics();
+            option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+            option.showDecorationSelected = true;
+            int needed = view->itemDelegateForIndex(cell)->sizeHint(option, cell).width();
+            if (c == header->logicalIndex(0))
+                needed += view->indentation() * (depthOf(cell) + (view->rootIsDecorated() ? 1 : 0));
+            if (needed > width)
+                problems << QStringLiteral("column text cut (%1 > %2): %3 column %4 \"%5\"")
+                                .arg(needed)
+                                .arg(width)
+                                .arg(name)
+                                .arg(c)
+                                .arg(text);
+        }
+    }
 }
 
 void check(const QWidget* parent, const QStringList& mayOverlap, QStringList& problems)
@@ -60,19 +130,26 @@ void check(const QWidget* parent, const QStringList& mayOverlap, QStringList& pr
         const QString text = caption(w);
         if (!text.isEmpty()) {
             // check boxes and radio buttons draw their mark before the text; the suite's flat
-            // buttons draw a two-pixel bevel on either side of it
+            // buttons draw a two-pixel bevel on either side of it, and a caption that runs
+            // into the bevel reads as cut: three pixels of air on either side
             const int mark = qobject_cast<const QAbstractButton*>(w) &&
                                      !w->inherits("QPushButton") && !w->inherits("tv::FlatButton")
                                  ? 20
-                             : w->inherits("tv::FlatButton") ? 4
+                             : w->inherits("tv::FlatButton") ? 4 + 6
                                                              : 0;
-            // the ink of the text, not its advance: the last letter's spacing may be cut
-            const int needed = w->fontMetrics().tightBoundingRect(text.trimmed()).width() + mark;
+            // the ink of the text, not its advance: the last letter's spacing may be cut; a
+            // flat button centres its caption with its blanks, so they take room too
+            const int needed = (w->inherits("tv::FlatButton")
+                                    ? w->fontMetrics().horizontalAdvance(text)
+                                    : w->fontMetrics().tightBoundingRect(text.trimmed()).width()) +
+                               mark;
             // one pixel of slack: the last letter's antialiased edge
             if (needed > w->width() + 1)
                 problems << QStringLiteral("caption cut (%1 > %2): ").arg(needed).arg(w->width()) +
                                 nameOf(w);
         }
+        if (const auto* view = qobject_cast<const QTreeView*>(w))
+            checkColumns(view, problems);
         check(w, mayOverlap, problems);
     }
     for (qsizetype i = 0; i < shown.size(); ++i) {
@@ -93,9 +170,39 @@ void check(const QWidget* parent, const QStringList& mayOverlap, QStringList& pr
 
 } // namespace
 
+int titleRoom(const QWidget* window)
+{
+    // The title bar as the style draws one: the window's icon and its buttons (a tool window
+    // has only the close button) take their share, the label gets the rest.
+    QStyleOptionTitleBar bar;
+    bar.initFrom(window);
+    bar.titleBarFlags = window->windowFlags();
+    bar.titleBarState = window->windowState();
+    bar.text = window->windowTitle();
+    bar.icon = window->windowIcon();
+    bar.rect = QRect(0, 0, window->width(),
+                     window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, window));
+    return window->style()
+        ->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarLabel, window)
+        .width();
+}
+
 QStringList layoutProblems(const QWidget* window, const QStringList& mayOverlap)
 {
     QStringList problems;
+    if (window->isWindow() && !window->windowTitle().trimmed().isEmpty() &&
+        !(window->windowFlags() & Qt::FramelessWindowHint)) {
+        // Window managers draw titles bold more often than not.
+        QFont font = QApplication::font("QMdiSubWindowTitleBar");
+        font.setBold(true);
+        const int needed = QFontMetrics(font).horizontalAdvance(window->windowTitle().trimmed());
+        const int room = titleRoom(window);
+        if (needed > room)
+            problems << QStringLiteral("title cut (%1 > %2): \"%3\"")
+                            .arg(needed)
+                            .arg(room)
+                            .arg(window->windowTitle());
+    }
     check(window, mayOverlap, problems);
     return problems;
 }

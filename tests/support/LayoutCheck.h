@@ -1,8 +1,10 @@
 #pragma once
 // What a broken layout shows in a window's picture, found from its widgets: a control that
 // reaches outside its parent, visible controls of one parent lying over each other, a
-// caption wider than the control that shows it (inside a flat button's bevel), and a picture
-// larger than the label that shows it.
+// caption wider than the control that shows it (inside a flat button's bevel), a picture
+// larger than the label that shows it, a column heading or cell text of a list wider than
+// its column (shown cut with "..."), and a window title longer than its title bar leaves
+// room for.
 
 #include <QStringList>
 
