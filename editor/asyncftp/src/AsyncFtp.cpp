@@ -220,7 +220,8 @@ void AsyncFtp::connectControl()
 
 void AsyncFtp::onControlConnected()
 {
-    status(QStringLiteral("Connected!"));
+    // "Connected!" waits for the host's greeting: a port that accepts and never speaks is
+    // no FTP host.
     phase_ = Phase::LoggingIn;
     pending_.push_back({Command::Greeting, requestSerial_});
 }
@@ -333,7 +334,10 @@ void AsyncFtp::handleReply(Command command, int code, const QByteArray& text)
     case Command::Greeting:
         if (code != 220) {
             fail(ConnectFailed);
-        } else if (!send("USER " + tv::toWire(user_) + "\r\n", Command::User)) {
+            break;
+        }
+        status(QStringLiteral("Connected!"));
+        if (!send("USER " + tv::toWire(user_) + "\r\n", Command::User)) {
             fail(ConnectionProblem);
         }
         break;

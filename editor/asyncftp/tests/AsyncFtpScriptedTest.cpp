@@ -264,6 +264,9 @@ TEST_P(SilentHostTest, TimesOutAndStartsOverOnTheNextRequest)
     EXPECT_EQ(probe.run("a.htm", AsyncFtp::UploadBinary), AsyncFtp::TimedOut);
     EXPECT_EQ(AsyncFtp::errorText(AsyncFtp::TimedOut), "FTP time out");
     EXPECT_FALSE(ftp->loggedIn());
+    // "Connected!" only once the host has greeted.
+    EXPECT_EQ(probe.texts.contains("Connected!"), !row.greeting.isEmpty())
+        << probe.texts.join('|').toStdString();
     if (row.silentVerb) {
         EXPECT_EQ(probe.run("a.htm", AsyncFtp::UploadBinary), 0);
         EXPECT_EQ(host.connections(), 2);

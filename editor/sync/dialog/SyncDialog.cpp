@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tv::editor
@@ -97,10 +98,22 @@ bool SyncDialog::begin()
 
 std::optional<SyncSession::Outcome> SyncDialog::run()
 {
-    if (!begin())
-        return std::nullopt;
+    // The dialog is on the screen before the run begins, so that even a run that is over
+    // at once shows its progress.
+    QTimer::singleShot(0, this, [this] {
+        if (!begin())
+            reject();
+    });
     exec();
     return outcome_;
+}
+
+bool SyncDialog::event(QEvent* event)
+{
+    // Counted from the first time it is drawn: then the user can see it.
+    if (event->type() == QEvent::Paint && !shown_.isValid())
+        shown_.start();
+    return QDialog::event(event);
 }
 
 void SyncDialog::onButton()
@@ -121,7 +134,14 @@ void SyncDialog::onFinished(SyncSession::Outcome outcome, const QString& errorTe
 {
     outcome_ = outcome;
     if (outcome != SyncSession::Outcome::Failed) {
-        accept();
+        // A cancel is the user's own act and closes at once.
+        qint64 left = 0;
+        if (outcome == SyncSession::Outcome::Done)
+            left = shown_.isValid() ? kMinShownMs - shown_.elapsed() : kMinShownMs;
+        if (left > 0)
+            QTimer::singleShot(int(left), this, &QDialog::accept);
+        else
+            accept();
         return;
     }
     failed_ = true;

@@ -8,6 +8,7 @@
 #include "SyncSession.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <functional>
 
 class QLabel;
@@ -47,8 +48,11 @@ public:
     FlatButton* button() const { return button_; }
 
     static QColor background() { return QColor(255, 223, 159); }
+    // A run that succeeds closes the dialog, but never before the user could see it.
+    static constexpr int kMinShownMs = 700;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -65,6 +69,7 @@ private:
     std::optional<SyncSession::Outcome> outcome_;
     bool failed_ = false;
     bool closing_ = false;
+    QElapsedTimer shown_;
 };
 
 } // namespace tv::editor

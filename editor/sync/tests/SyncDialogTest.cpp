@@ -5,7 +5,9 @@
 #include "SyncFixture.h"
 #include "tv/FlatButton.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
@@ -50,8 +52,43 @@ TEST_F(SyncDialogTest, ClosesByItselfWhenTheRunSucceeds)
     EXPECT_EQ(dialog.overallBar()->maximum(), 1 + 3);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.outcome().has_value(); }, 60000));
     EXPECT_EQ(*dialog.outcome(), SyncSession::Outcome::Done);
-    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
     EXPECT_EQ(dialog.overallBar()->value(), 4);
+}
+
+TEST_F(SyncDialogTest, TheSynchronizeCommandAlwaysShowsTheDialog)
+{
+    // A small run is over in moments; the dialog is drawn on the screen all the same.
+    add(product("Lamp", 12, "5"));
+    QWidget owner;
+    owner.show();
+    int paints = 0;
+    QElapsedTimer firstPaint;
+    qint64 shownMs = -1;
+    struct PaintCounter : QObject {
+        std::function<void(QObject*, QEvent*)> seen;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            seen(o, e);
+            return false;
+        }
+    } counter;
+    counter.seen = [&](QObject* o, QEvent* e) {
+        if (!qobject_cast<SyncDialog*>(o))
+            return;
+        if (e->type() == QEvent::Paint && paints++ == 0)
+            firstPaint.start();
+        if (e->type() == QEvent::Hide && firstPaint.isValid())
+            shownMs = firstPaint.elapsed();
+    };
+    qApp->installEventFilter(&counter);
+    const SyncCommands c = syncCommands(&owner, store, settings, {});
+    c.run();
+    qApp->removeEventFilter(&counter);
+    EXPECT_GT(paints, 0) << "the dialog was never drawn";
+    EXPECT_TRUE(productList(12).contains("^Lamp^"));
+    // Not a speed check: it stayed up a while after it was first drawn.
+    EXPECT_GE(shownMs, SyncDialog::kMinShownMs / 2);
 }
 
 TEST_F(SyncDialogTest, AFailedRunShowsItsErrorInRedUntilOkIsPressed)
