@@ -4,13 +4,21 @@
 // then "d:" and "E:" to leave. Every member publishes one product in the category, so the
 // lists grow with the crowd and every arrival and departure is announced to everyone there.
 //
-//   tvservice_bench [members]      (default 1000)
+//   tvservice_bench [members] [--db URL | --db temp-postgresql] [--front-ends N]
+//
+// members defaults to 1000. --db picks the store (default SQLite in a temporary folder;
+// temp-postgresql starts a throw-away PostgreSQL server for the run). --front-ends N runs N
+// front-ends on N addresses over the one store (default 1); member i goes online with "a:"
+// through front-end i mod N and "A:" through the next one, and leaves through the next one
+// too, so with two front-ends every arrival and departure crosses between them.
 //
 // Reports wall time per phase, requests per second, datagrams sent and the system calls that
 // sent them, the process's processor time (user and system, the simulated members included)
 // and the datagram senders' share of it, bytes of product lists and the peak resident memory.
+// The processor time is this process's: a PostgreSQL server's own is not in it.
 
 #include "Kdf.h"
+#include "PostgresServer.h"
 #include "Service.h"
 #include "tv/CodePage.h"
 
@@ -23,7 +31,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <sys/resource.h>
+#include <vector>
 
 namespace
 {
@@ -84,9 +95,39 @@ QByteArray exchange(const QHostAddress& from, const QHostAddress& to, quint16 po
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int members = argc > 1 ? qMax(1, atoi(argv[1])) : 1000;
+    int members = 1000;
+    int frontEnds = 1;
+    QString db;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--db") == 0 && i + 1 < argc)
+            db = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--front-ends") == 0 && i + 1 < argc)
+            frontEnds = qBound(1, atoi(argv[++i]), 8);
+        else
+            members = qMax(1, atoi(argv[i]));
+    }
     QTemporaryDir dir;
-    const QHostAddress bind(QStringLiteral("127.98.200.1"));
+    QString error;
+    tvtest::PostgresServer postgres;
+    tvs::DatabaseUrl database =
+        tvs::DatabaseUrl::sqlite(dir.filePath(QStringLiteral("service.db")));
+    if (db == QStringLiteral("temp-postgresql")) {
+        std::optional<QString> url;
+        if (!postgres.start(&error) || !(url = postgres.createDatabase(&error))) {
+            std::fprintf(stderr, "no PostgreSQL server: %s\n", qPrintable(error));
+            return 1;
+        }
+        db = *url;
+    }
+    if (!db.isEmpty()) {
+        const auto url = tvs::DatabaseUrl::parse(db, &error);
+        if (!url) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 2;
+        }
+        database = *url;
+        database.password = qEnvironmentVariable("TOVERA_DB_PASSWORD");
+    }
 
     tvs::ServiceConfig config;
     config.ftpPassword = QStringLiteral("bench");
@@ -94,12 +135,34 @@ int main(int argc, char** argv)
     config.closeCode = QStringLiteral("12345");
     config.webSitePort = 18080;
     config.maxConnections = 4096;
-    tvs::Service service(config, bind, dir.path());
-    QString error;
-    if (!service.start(&error)) {
-        std::fprintf(stderr, "cannot start the service: %s\n", qPrintable(error));
-        return 1;
+    std::vector<std::unique_ptr<tvs::Service>> services;
+    std::vector<QHostAddress> binds;
+    for (int f = 0; f < frontEnds; ++f) {
+        binds.emplace_back(QStringLiteral("127.98.200.%1").arg(f + 1));
+        auto service = std::make_unique<tvs::Service>(
+            config, binds.back(), dir.filePath(QStringLiteral("front-end%1").arg(f)));
+        service->setDatabase(database);
+        service->setMembersDir(dir.filePath(QStringLiteral("members")));
+        if (!service->start(&error)) {
+            std::fprintf(stderr, "cannot start the service: %s\n", qPrintable(error));
+            return 1;
+        }
+        services.push_back(std::move(service));
     }
+    tvs::Service& service = *services.front();
+    auto via = [&](int member, int step) { return binds[size_t((member + step) % frontEnds)]; };
+    auto queued = [&] {
+        size_t n = 0;
+        for (const auto& s : services)
+            n += s->datagramsQueued();
+        return n;
+    };
+    auto sentSoFar = [&] {
+        quint64 n = 0;
+        for (const auto& s : services)
+            n += s->stats().datagramsSent;
+        return n;
+    };
 
     // Accounts and one product each, straight into the store.
     const tvs::PasswordHash hash = tvs::hashPassword("bench", 1000);
@@ -142,20 +205,24 @@ int main(int argc, char** argv)
         const QByteArray nick = "Member" + QByteArray::number(i);
         const QHostAddress from = address(i);
         const QByteArray a = "a:" + n + '^' + nick + "^31^-1^12^Haifa^1^31^# \r\n";
-        if (!exchange(from, bind, config.presencePort, a, &ok).startsWith('O'))
+        if (!exchange(from, via(i, 0), config.presencePort, a, &ok).startsWith('O'))
             ++refused;
-        exchange(from, bind, config.requestPort,
+        exchange(from, via(i, 1), config.requestPort,
                  "A:" + n + '^' + nick + "^31^12^" + tv::toWire(from.toString()) + "^1^31^\r\n",
                  &ok);
-        listBytes += exchange(from, bind, config.requestPort, "G:31\r\n", &ok).size();
+        listBytes += exchange(from, via(i, 0), config.requestPort, "G:31\r\n", &ok).size();
     }
     const qint64 onlineRequestsMs = phase.elapsed();
     QEventLoop drain;
-    QObject::connect(&service, &tvs::Service::datagramsDrained, &drain, &QEventLoop::quit);
-    if (service.datagramsQueued() > 0)
+    for (const auto& s : services)
+        QObject::connect(s.get(), &tvs::Service::datagramsDrained, &drain, [&] {
+            if (queued() == 0)
+                drain.quit();
+        });
+    if (queued() > 0)
         drain.exec();
     const qint64 onlineMs = phase.elapsed();
-    const quint64 onlineDatagrams = service.stats().datagramsSent;
+    const quint64 onlineDatagrams = sentSoFar();
     const int online = service.onlineCount();
 
     phase.restart();
@@ -163,20 +230,29 @@ int main(int argc, char** argv)
         const QByteArray n = QByteArray::number(numbers[i]);
         const QByteArray nick = "Member" + QByteArray::number(i);
         const QHostAddress from = address(i);
-        if (!exchange(from, bind, config.presencePort, "d:" + n + '^' + nick + "^31^1^31^# \r\n",
-                      &ok)
+        if (!exchange(from, via(i, 1), config.presencePort,
+                      "d:" + n + '^' + nick + "^31^1^31^# \r\n", &ok)
                  .startsWith('O'))
             ++refused;
-        exchange(from, bind, config.requestPort,
+        exchange(from, via(i, 1), config.requestPort,
                  "E:" + n + '^' + nick + "^31^12^127.0.0.1^1^31^\r\n", &ok);
     }
-    if (service.datagramsQueued() > 0)
+    if (queued() > 0)
         drain.exec();
     const qint64 offlineMs = phase.elapsed();
-    const quint64 totalDatagrams = service.stats().datagramsSent;
+    const quint64 totalDatagrams = sentSoFar();
     const CpuTime cpuEnd = processCpu();
-    const tvs::DatagramSender& sender = service.datagramSender();
+    quint64 sendCalls = 0;
+    double senderCpu = 0;
+    size_t peakQueue = 0;
+    for (const auto& s : services) {
+        sendCalls += s->datagramSender().sendCalls();
+        senderCpu += s->datagramSender().senderCpuSeconds();
+        peakQueue = std::max(peakQueue, s->peakDatagramsQueued());
+    }
 
+    std::printf("store                       %s\n", qPrintable(database.display()));
+    std::printf("front-ends                  %d\n", frontEnds);
     std::printf("members                     %d\n", members);
     std::printf("listed at the peak          %d\n", online);
     std::printf("going online                %lld ms (requests %lld ms; %.0f requests/s)\n",
@@ -188,16 +264,17 @@ int main(int argc, char** argv)
                 static_cast<unsigned long long>(onlineDatagrams),
                 static_cast<unsigned long long>(totalDatagrams - onlineDatagrams));
     std::printf("send calls                  %llu (%.1f datagrams a call)\n",
-                static_cast<unsigned long long>(sender.sendCalls()),
-                double(totalDatagrams) / double(std::max<quint64>(1, sender.sendCalls())));
+                static_cast<unsigned long long>(sendCalls),
+                double(totalDatagrams) / double(std::max<quint64>(1, sendCalls)));
     std::printf("in all                      %lld ms\n", qint64(onlineMs + offlineMs));
     std::printf(
         "processor time              %.2f s user, %.2f s system (datagram senders %.2f s)\n",
-        cpuEnd.user - cpuStart.user, cpuEnd.system - cpuStart.system, sender.senderCpuSeconds());
-    std::printf("peak datagram queue         %zu\n", service.peakDatagramsQueued());
+        cpuEnd.user - cpuStart.user, cpuEnd.system - cpuStart.system, senderCpu);
+    std::printf("peak datagram queue         %zu\n", peakQueue);
     std::printf("product list bytes          %llu\n", static_cast<unsigned long long>(listBytes));
     std::printf("memory before / peak        %lld kB / %lld kB\n", rssBefore, statusKb("VmHWM:"));
     std::printf("refused or failed           %d%s\n", refused, ok ? "" : " (some exchange failed)");
-    service.stop();
+    for (const auto& s : services)
+        s->stop();
     return ok && refused == 0 ? 0 : 1;
 }
