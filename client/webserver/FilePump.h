@@ -21,5 +21,9 @@ enum class PumpResult {
 // the sink took.
 PumpResult pumpFile(QIODevice& file, qint64& offset, QIODevice& sink, qint64 maxPending,
                     qint64& sent);
+// The same in pieces of up to `piece` bytes (at most 64 KB): a small page in one read and one
+// write.
+PumpResult pumpFile(QIODevice& file, qint64& offset, QIODevice& sink, qint64 maxPending,
+                    qint64& sent, qint64 piece);
 
 } // namespace tv::client

@@ -4,8 +4,16 @@
 #include "tv/InstallRoot.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#if defined(__linux__)
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace tv::client
 {
@@ -130,11 +138,42 @@ bool isInside(const QString& canonicalPath, const QString& canonicalBase)
     return canonicalPath == canonicalBase || canonicalPath.startsWith(canonicalBase + u'/');
 }
 
+#if defined(__linux__)
+// Whether every name of `relative` exists exactly as spelled beneath `base`, with every link
+// on the way leading to somewhere beneath it too: one walk by the kernel. False as well when
+// the kernel cannot tell (no openat2, a link given as an absolute path): the careful walk
+// below decides then.
+bool existsBeneath(const QString& base, const QString& relative)
+{
+    const int dir = ::open(QFile::encodeName(base).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const long fd =
+        ::syscall(SYS_openat2, dir, QFile::encodeName(relative).constData(), &how, sizeof how);
+    ::close(dir);
+    if (fd < 0)
+        return false;
+    ::close(int(fd));
+    return true;
+}
+#endif
+
 // Walks `parts` down from `base`: each name exactly when it exists, else the one entry of
 // the folder that matches it without regard to case, else the name as asked (the file is
 // then missing). Every step that exists must stay inside `base` once links are followed.
 std::optional<QString> resolveInside(const QString& base, const QStringList& parts)
 {
+#if defined(__linux__)
+    // Most requests name a file that is there as spelled: the kernel's one walk answers them.
+    if (!parts.isEmpty()) {
+        const QString relative = parts.join(u'/');
+        if (existsBeneath(base, relative))
+            return base + u'/' + relative;
+    }
+#endif
     const QString canonicalBase = QFileInfo(base).canonicalFilePath();
     if (canonicalBase.isEmpty())
         return base + u'/' + parts.join(u'/'); // no folder: nothing can be opened

@@ -23,8 +23,9 @@ namespace
 {
 
 // Pieces go out while the socket holds fewer unsent bytes than this; the rest follows as
-// the peer takes them.
+// the peer takes them. A page that fits goes in one read and one send.
 constexpr qint64 kMaxPending = 16 * 1024;
+constexpr qint64 kSendPiece = kMaxPending;
 // The listener's queue of connections not yet accepted: large enough for a burst of
 // visitors, since connections are accepted as fast as they arrive.
 constexpr int kListenBacklog = 128;
@@ -117,6 +118,8 @@ void WebServer::StopWebServer()
     for (WebConnection* c : open)
         discard(c);
     idleTimer_.stop();
+    for (auto& log : logs_)
+        log.reset();
     if (wasRunning) {
         for (WebKind k : {WebKind::Id, WebKind::ProductList, WebKind::Page})
             emit permissionShown(k, false);
@@ -203,7 +206,8 @@ void WebServer::onNewConnection()
             c->activity.restart();
             if (c->finishing || !c->file)
                 return;
-            const PumpResult r = pumpFile(*c->file, c->offset, *c->socket, kMaxPending, c->sent);
+            const PumpResult r =
+                pumpFile(*c->file, c->offset, *c->socket, kMaxPending, c->sent, kSendPiece);
             switch (r) {
             case PumpResult::Waiting:
                 return;
@@ -268,8 +272,11 @@ void WebServer::handleRequest(WebConnection* c, const QByteArray& request)
         c->socket->disconnectFromHost();
         return;
     }
-    // The first pieces go now; bytesWritten carries on with the rest.
-    const PumpResult r = pumpFile(*c->file, c->offset, *c->socket, kMaxPending, c->sent);
+    // The first pieces go now, handed to the system at once; bytesWritten carries on with the
+    // rest.
+    const PumpResult r =
+        pumpFile(*c->file, c->offset, *c->socket, kMaxPending, c->sent, kSendPiece);
+    c->socket->flush();
     if (r == PumpResult::Waiting)
         return;
     c->file.reset();
@@ -285,8 +292,24 @@ void WebServer::handleRequest(WebConnection* c, const QByteArray& request)
 
 void WebServer::logVisit(const Visit& visit, const QDateTime& when)
 {
-    // Opened, appended and closed per visit; a log that cannot be written loses the line.
-    tv::appendLine(folders_.data + u'/' + visitorLogName(visit.log), visitorLine(visit, when));
+    // Each log stays open for appending: one unbuffered write per visit, so the line is with
+    // the system at once and survives the program ending. A log that cannot be written is
+    // opened again once; failing that, the line is lost.
+    std::unique_ptr<QFile>& log = logs_[int(visit.log)];
+    QByteArray bytes = tv::toCrLf(visitorLine(visit, when));
+    bytes += "\r\n";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!log) {
+            log = std::make_unique<QFile>(folders_.data + u'/' + visitorLogName(visit.log));
+            if (!log->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+                log.reset();
+                return;
+            }
+        }
+        if (log->write(bytes) == bytes.size())
+            return;
+        log.reset();
+    }
 }
 
 void WebServer::discard(WebConnection* c)

@@ -17,7 +17,9 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <memory>
 
+class QFile;
 class QTcpServer;
 
 namespace tv::client
@@ -97,6 +99,8 @@ private:
     int descriptorRoom_ = std::numeric_limits<int>::max(); // connections the descriptors allow
     QTimer resumeTimer_; // accepting again after a pause at the descriptor limit
     std::function<QDateTime()> clock_;
+    // The three visitor logs, opened for appending at their first visit and kept open.
+    std::unique_ptr<QFile> logs_[3];
 };
 
 } // namespace tv::client
