@@ -1,5 +1,7 @@
 #include "SkinArt.h"
 
+#include "ArtKit.h"
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -16,49 +18,6 @@ namespace tvskin
 
 namespace
 {
-
-// The palette every picture draws from.
-const QColor kNavy(26, 54, 104);
-const QColor kInk(34, 40, 52);
-const QColor kTeal(0, 122, 138);
-const QColor kAmber(242, 168, 38);
-const QColor kGreen(46, 180, 70);
-const QColor kRed(214, 46, 40);
-const QColor kBlue(52, 120, 220);
-const QColor kPaper(252, 250, 242);
-const QColor kSteel(150, 156, 166);
-
-QImage canvas(int w, int h, QColor fill = Qt::transparent)
-{
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(fill);
-    return image;
-}
-
-struct Pen : QPainter {
-    explicit Pen(QImage* image) : QPainter(image)
-    {
-        setRenderHint(QPainter::Antialiasing);
-        setRenderHint(QPainter::TextAntialiasing);
-        setRenderHint(QPainter::SmoothPixmapTransform);
-    }
-};
-
-QFont font(int pixels, bool bold, bool condensed = false)
-{
-    QFont f(condensed ? QStringLiteral("DejaVu Sans Condensed") : QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    f.setHintingPreference(QFont::PreferFullHinting);
-    f.setStyleStrategy(QFont::PreferAntialias);
-    return f;
-}
-
-QColor grey(const QColor& c)
-{
-    const int g = qGray(c.rgb());
-    return QColor(g, g, g, c.alpha());
-}
 
 // Turns a drawing on transparency into an opaque picture whose transparent parts are the
 // key colour; soft edges are settled over `under`, the colour the picture mostly lands on.
@@ -611,25 +570,6 @@ void messageImage(QImage& image, bool voice, bool fresh)
 
 // ---- bigger pictures ----------------------------------------------------------------
 
-QPainterPath tagPath(const QRectF& r)
-{
-    // A price tag pointing left, with a punched hole.
-    const double nose = r.height() * 0.45;
-    QPainterPath t;
-    t.moveTo(r.left(), r.center().y());
-    t.lineTo(r.left() + nose, r.top());
-    t.lineTo(r.right() - 2, r.top());
-    t.quadTo(r.right(), r.top(), r.right(), r.top() + 2);
-    t.lineTo(r.right(), r.bottom() - 2);
-    t.quadTo(r.right(), r.bottom(), r.right() - 2, r.bottom());
-    t.lineTo(r.left() + nose, r.bottom());
-    t.closeSubpath();
-    QPainterPath hole;
-    const double hr = r.height() * 0.11;
-    hole.addEllipse(QPointF(r.left() + nose * 0.95, r.center().y()), hr, hr);
-    return t.subtracted(hole);
-}
-
 void header(QImage& image)
 {
     Pen p(&image);
@@ -1032,76 +972,6 @@ QImage drawPageTile()
         p.drawPoint(at + QPoint(0, 1));
         p.drawPoint(at + QPoint(1, 1));
     }
-    return image;
-}
-
-QImage drawProgramIcon(const QString& name, int size)
-{
-    const bool buy = name == u"MYbuy";
-    if (!buy && name != u"MYchat")
-        return {};
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    Pen p(&image);
-    p.scale(size / 32.0, size / 32.0);
-    if (buy) {
-        // A shopping bag with a price tag: buying and selling.
-        QPainterPath bag;
-        bag.moveTo(5, 11);
-        bag.lineTo(27, 11);
-        bag.lineTo(29, 30);
-        bag.lineTo(3, 30);
-        bag.closeSubpath();
-        QLinearGradient g(0, 11, 0, 30);
-        g.setColorAt(0, kAmber.lighter(125));
-        g.setColorAt(1, kAmber.darker(120));
-        p.setPen(QPen(kAmber.darker(220), 1.2));
-        p.setBrush(g);
-        p.drawPath(bag);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(kNavy, 2.2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(10, 3, 12, 14), 0, 180 * 16);
-        p.setPen(Qt::NoPen);
-        p.setBrush(kNavy);
-        p.drawEllipse(QPointF(10, 11), 1.6, 1.6);
-        p.drawEllipse(QPointF(22, 11), 1.6, 1.6);
-        p.translate(11, 26);
-        p.rotate(-30);
-        QLinearGradient t(0, -5, 0, 5);
-        t.setColorAt(0, kTeal.lighter(150));
-        t.setColorAt(1, kTeal);
-        p.setPen(QPen(kTeal.darker(200), 1.0));
-        p.setBrush(t);
-        p.drawPath(tagPath(QRectF(0, -5, 15, 10)));
-    } else {
-        // Two speech bubbles: one Tovlet answering another.
-        QPainterPath back;
-        back.addRoundedRect(QRectF(12, 3, 18, 13), 5, 5);
-        QPainterPath backTail;
-        backTail.moveTo(24, 15);
-        backTail.lineTo(28, 21);
-        backTail.lineTo(19, 15.5);
-        p.setPen(QPen(kNavy.darker(140), 1.1));
-        p.setBrush(kNavy.lighter(150));
-        p.drawPath(back.united(backTail));
-        QPainterPath front;
-        front.addRoundedRect(QRectF(2, 10, 21, 15), 6, 6);
-        QPainterPath frontTail;
-        frontTail.moveTo(6, 23);
-        frontTail.lineTo(4, 30);
-        frontTail.lineTo(12, 24.5);
-        QLinearGradient g(0, 10, 0, 25);
-        g.setColorAt(0, kTeal.lighter(150));
-        g.setColorAt(1, kTeal);
-        p.setPen(QPen(kTeal.darker(220), 1.1));
-        p.setBrush(g);
-        p.drawPath(front.united(frontTail));
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(250, 252, 254));
-        for (int i = 0; i < 3; ++i)
-            p.drawEllipse(QPointF(7.5 + i * 5, 17.5), 1.7, 1.7);
-    }
-    p.end();
     return image;
 }
 
