@@ -1,12 +1,15 @@
 #include "DemoCrowd.h"
 
+#include "DemoMail.h"
 #include "DemoMember.h"
+#include "DemoPeer.h"
 #include "Kdf.h"
 #include "OnlineSession.h"
 #include "tv/LoopbackAddress.h"
 
 #include <QDir>
 #include <QEventLoop>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSettings>
@@ -92,7 +95,24 @@ DemoCrowd::DemoCrowd(Store& store, ServiceConfig config, QHostAddress bind, QStr
     });
 }
 
-DemoCrowd::~DemoCrowd() = default;
+DemoCrowd::~DemoCrowd()
+{
+    mail_.reset(); // its worker ends before the members go
+}
+
+void DemoCrowd::setMailInterval(std::chrono::milliseconds interval)
+{
+    mailInterval_ = std::max(interval, std::chrono::milliseconds(50));
+    if (mail_)
+        mail_->setInterval(mailInterval_);
+}
+
+void DemoCrowd::setAnswerDelay(std::chrono::milliseconds delay)
+{
+    answerDelay_ = delay;
+    for (const auto& m : members_)
+        m->peer().setAnswerDelay(delay);
+}
 
 void DemoCrowd::setRoomInterval(std::chrono::milliseconds interval)
 {
@@ -111,7 +131,7 @@ int DemoCrowd::onlineCount() const
 
 QString DemoCrowd::nextAddress(quint32* cursor) const
 {
-    const QList<quint16> tcp{1360, 1361};
+    const QList<quint16> tcp{1360, 1361, 1389, 1856};
     const QList<quint16> udp{config_.memberDatagramPort, config_.ownerDatagramPort, 1355, 1356};
     for (int tries = 0; tries < 2000; ++tries) {
         ++*cursor;
@@ -153,6 +173,8 @@ bool DemoCrowd::start(QString* error)
     settings.webSitePort = config_.webSitePort;
     settings.closeWord = config_.closeWord;
     settings.closeCode = config_.closeCode;
+    settings.ftpUser = config_.ftpUser;
+    settings.ftpPassword = config_.ftpPassword;
 
     QStringList problems;
     for (const DemoProfile& p : demoCast()) {
@@ -180,6 +202,10 @@ bool DemoCrowd::start(QString* error)
         s.settings = settings;
         s.memberPort = config_.memberDatagramPort;
         s.ownerPort = config_.ownerDatagramPort;
+        s.crowdAddress = [this](const QString& ip) { return isCrowdAddress(ip); };
+        s.claimPublicAnswer = [this](const QString& ip) { return claimPublicAnswer(ip); };
+        addresses_.insert(address);
+        numbers_.insert(int(number));
         auto member = std::make_unique<DemoMember>(s);
         QString why;
         if (!member->start(&why)) {
@@ -187,7 +213,9 @@ bool DemoCrowd::start(QString* error)
             continue;
         }
         DemoMember* m = member.get();
+        m->peer().setAnswerDelay(answerDelay_);
         connect(m, &DemoMember::online, this, [this, m] { settle(m); });
+        connect(m, &DemoMember::membersChanged, this, [this, m] { greetNewcomers(m); });
         connect(m, &DemoMember::problem, this, &DemoCrowd::problem);
         connect(m, &DemoMember::failed, this, [this, m](const QString& text) {
             emit problem(text);
@@ -203,9 +231,53 @@ bool DemoCrowd::start(QString* error)
             *error = QStringLiteral("no demo member could start: ") + problems.join(u"; ");
         return false;
     }
+    // Their offline messages, collected through the FTP library in an office of their own.
+    tv::ServiceSettings office = settings;
+    office.bindAddress = host;
+    mail_ = std::make_unique<DemoMail>(home + QStringLiteral("/Office"), office, membersDir_);
+    mail_->setInterval(mailInterval_);
+    for (const auto& m : members_)
+        mail_->addBox({m->setup().identity.nickname, m->setup().identity.number});
+    mail_->setFellowCheck([this](const QString& number, const QString& nickname) {
+        const auto a = store_.account(number.toLongLong());
+        return a && a->nickname == nickname && !numbers_.contains(number.toInt());
+    });
+    connect(mail_.get(), &DemoMail::problem, this, &DemoCrowd::problem);
+    QString why;
+    if (!mail_->start(&why))
+        QTimer::singleShot(0, this, [this, why] { emit problem(why); });
+
     readyTimer_.start(kReadyTimeout);
     armRoomTimer();
     return true;
+}
+
+void DemoCrowd::greetNewcomers(DemoMember* member)
+{
+    if (!member->isOnline())
+        return;
+    for (const auto& r : member->members().records()) {
+        if (numbers_.contains(r.number) || r.nickname.isEmpty())
+            continue;
+        if (greeted_.used(QString::number(r.number), steadyNowMs()) > 0)
+            continue;
+        if (greeted_.take(QString::number(r.number), steadyNowMs()) == 0)
+            continue;
+        const QString nickname = r.nickname;
+        QPointer<DemoMember> greeter(member);
+        QTimer::singleShot(kGreetDelay, this, [this, greeter, nickname] {
+            if (greeter)
+                greeter->greet(nickname, numbers_);
+        });
+    }
+}
+
+bool DemoCrowd::claimPublicAnswer(const QString& ip)
+{
+    const qint64 now = steadyNowMs();
+    if (publicNow_.used(ip, now) > 0 || publicDaily_.used(ip, now) >= 4)
+        return false;
+    return publicNow_.take(ip, now) > 0 && publicDaily_.take(ip, now) > 0;
 }
 
 void DemoCrowd::settle(const DemoMember* member)
@@ -249,6 +321,8 @@ void DemoCrowd::sayRoomLine()
 
 void DemoCrowd::leave(std::chrono::milliseconds timeout)
 {
+    if (mail_)
+        mail_->stop();
     roomTimer_.stop();
     readyTimer_.stop();
     int gone = 0;

@@ -1,6 +1,9 @@
 #include "DemoMember.h"
 
 #include "DemoChat.h"
+#include "DemoLimits.h"
+#include "DemoPeer.h"
+#include "DemoVoice.h"
 #include "OnlineSession.h"
 #include "PeerDatagrams.h"
 #include "RequestLines.h"
@@ -56,10 +59,26 @@ bool DemoMember::start(QString* error)
         tv::client::WebFolders{setup_.root, setup_.root + QStringLiteral("/Www"),
                                setup_.root + QStringLiteral("/Data")});
     chat_ = std::make_unique<DemoChat>(setup_.profile.answer);
+    DemoPeer::Hooks peerHooks;
+    peerHooks.crowd = setup_.crowdAddress;
+    peerHooks.nicknameOf = [this](const QString& ip) {
+        if (session_)
+            for (const auto& m : session_->members().records())
+                if (m.ip == ip)
+                    return m.nickname;
+        return QString();
+    };
+    peer_ = std::make_unique<DemoPeer>(setup_.identity.nickname, address, peerHooks);
+    peer_->setReplyPort(setup_.chatRoomPort);
+    DemoVoice::Hooks voiceHooks;
+    voiceHooks.claimPublicAnswer = setup_.claimPublicAnswer;
+    voice_ = std::make_unique<DemoVoice>(setup_.identity.nickname, address, voiceHooks);
+    voice_->setPublicPort(setup_.publicVoicePort);
     session_ = std::make_unique<tv::client::OnlineSession>(
         setup_.identity, setup_.settings, setup_.root, setup_.memberPort, setup_.ownerPort);
     if (!web_->StartWebServer() || !chat_->listen(address, setup_.chatPort) ||
-        !session_->startListeners()) {
+        !peer_->listen(setup_.chatRoomPort, setup_.sitePort) ||
+        !voice_->listen(setup_.callPort, setup_.publicVoicePort) || !session_->startListeners()) {
         if (error)
             *error = who + QStringLiteral("cannot listen on ") + setup_.address;
         return false;
@@ -85,6 +104,13 @@ bool DemoMember::start(QString* error)
             emit left();
         }
     });
+    connect(session_.get(), &tv::client::OnlineSession::membersChanged, this,
+            &DemoMember::membersChanged);
+    connect(voice_.get(), &DemoVoice::greetingFailed, this, [this](const QString& why) {
+        emit problem(setup_.profile.nickname + QStringLiteral(": no spoken greeting (") + why +
+                     QStringLiteral("); calls are answered in silence"));
+    });
+    voice_->prepareGreeting(greetingText(setup_.identity.nickname, setup_.profile.city));
     QTimer::singleShot(0, this, &DemoMember::publishNext);
     return true;
 }
@@ -141,9 +167,32 @@ int DemoMember::sayRoomLine(const QSet<int>& quiet)
     const QStringList& lines = setup_.profile.roomLines;
     if (!online_ || lines.isEmpty())
         return 0;
-    const QByteArray datagram =
-        tv::peer::publicLineDatagram(setup_.identity.nickname, lines[nextLine_ % lines.size()]);
-    ++nextLine_;
+    const qint64 now = steadyNowMs();
+    const qint64 repeatMs = std::chrono::milliseconds(kRepeatAfter).count();
+    for (int tries = 0; tries < lines.size(); ++tries) {
+        const int index = nextLine_++ % int(lines.size());
+        const auto said = lastSaid_.constFind(index);
+        if (said != lastSaid_.constEnd() && now - *said < repeatMs)
+            continue;
+        lastSaid_.insert(index, now);
+        return sayToRoom(lines[index], quiet);
+    }
+    return 0;
+}
+
+int DemoMember::greet(const QString& nickname, const QSet<int>& quiet)
+{
+    if (!online_)
+        return 0;
+    return sayToRoom(QStringLiteral("Welcome to the room, %1! Say hello here, whisper to one of "
+                                    "us, send us a page or give us a call.")
+                         .arg(nickname),
+                     quiet);
+}
+
+int DemoMember::sayToRoom(const QString& text, const QSet<int>& quiet)
+{
+    const QByteArray datagram = tv::peer::publicLineDatagram(setup_.identity.nickname, text);
     QUdpSocket socket;
     socket.bind(QHostAddress(setup_.address), 0);
     int sent = 0;

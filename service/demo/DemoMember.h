@@ -10,8 +10,11 @@
 #include "tv/Identity.h"
 #include "tv/ServiceSettings.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace tv::client
@@ -25,6 +28,8 @@ namespace tvs::demo
 {
 
 class DemoChat;
+class DemoPeer;
+class DemoVoice;
 
 struct DemoSetup {
     DemoProfile profile;
@@ -38,7 +43,14 @@ struct DemoSetup {
     quint16 ownerPort = 1349;     // and its owner datagrams
     quint16 webPort = 1360;
     quint16 chatPort = 1361;
-    quint16 chatRoomPort = 1355; // where fellows hear chat room lines
+    quint16 chatRoomPort = 1355; // where fellows hear chat room lines (and whispers)
+    quint16 sitePort = 1356;
+    quint16 callPort = 1389;
+    quint16 publicVoicePort = 1856;
+    // Whether an address is one of the crowd's (their lines and calls go unanswered).
+    std::function<bool(const QString& ip)> crowdAddress;
+    // Whether this member may answer a public voice message from `ip` now.
+    std::function<bool(const QString& ip)> claimPublicAnswer;
 };
 
 class DemoMember : public QObject
@@ -60,8 +72,15 @@ public:
     const tv::client::MemberList& members() const;
 
     // Says its next chat room line to every member listed in its category whose number is
-    // not in `quiet`; the number of members it went to.
+    // not in `quiet`; the number of members it went to. A line said within the last hour is
+    // not said again: with every line said that recently it keeps quiet (0).
     int sayRoomLine(const QSet<int>& quiet);
+    // Greets a newcomer by nickname in the chat room, as sayRoomLine sends.
+    int greet(const QString& nickname, const QSet<int>& quiet);
+    static constexpr std::chrono::hours kRepeatAfter{1};
+
+    DemoVoice& voice() const { return *voice_; }
+    DemoPeer& peer() const { return *peer_; }
 
 signals:
     void online();
@@ -70,9 +89,12 @@ signals:
     // A product it could not publish; it carries on.
     void problem(const QString& text);
     void left();
+    // Its member list changed (someone came or went).
+    void membersChanged();
 
 private:
     void publishNext();
+    int sayToRoom(const QString& text, const QSet<int>& quiet);
 
     DemoSetup setup_;
     QList<PublishedProduct> products_;
@@ -84,6 +106,9 @@ private:
     std::unique_ptr<tv::client::OnlineSession> session_;
     std::unique_ptr<tv::client::WebServer> web_;
     std::unique_ptr<DemoChat> chat_;
+    std::unique_ptr<DemoPeer> peer_;
+    std::unique_ptr<DemoVoice> voice_;
+    QHash<int, qint64> lastSaid_; // line index -> when it was said (steady clock, ms)
 };
 
 } // namespace tvs::demo

@@ -2,7 +2,8 @@
 //
 //   tovera-service --bind ADDR --data DIR [--db URL [--db-password-file FILE]]
 //                  [--members DIR] [--no-ftp] [--idle-timeout MS]
-//                  [--demo [--demo-room-interval MS] | --no-demo]
+//                  [--demo [--demo-room-interval MS] [--demo-mail-interval MS]
+//                          [--demo-answer-delay MS] | --no-demo]
 //   tovera-service --bind ADDR --data DIR [--db URL] --send-close
 //   tovera-service --data DIR [--db URL] --copy-to URL
 //
@@ -146,8 +147,17 @@ int main(int argc, char** argv)
         QStringLiteral("Copy every account and product of the store into the new store at URL "
                        "and exit."),
         QStringLiteral("URL"));
+    const QCommandLineOption mailOpt(
+        QStringLiteral("demo-mail-interval"),
+        QStringLiteral("How often the demo members collect their offline messages (default "
+                       "30000)."),
+        QStringLiteral("MS"));
+    const QCommandLineOption answerOpt(
+        QStringLiteral("demo-answer-delay"),
+        QStringLiteral("How long a demo member waits before it whispers back (default 3000)."),
+        QStringLiteral("MS"));
     cli.addOptions({bindOpt, dataOpt, noFtpOpt, closeOpt, idleOpt, demoOpt, noDemoOpt, roomOpt,
-                    dbOpt, passwordFileOpt, membersOpt, copyOpt});
+                    mailOpt, answerOpt, dbOpt, passwordFileOpt, membersOpt, copyOpt});
     cli.process(app);
 
     if (!cli.isSet(dataOpt) || cli.value(dataOpt).isEmpty()) {
@@ -292,6 +302,25 @@ int main(int argc, char** argv)
                 return 2;
             }
             crowd.setRoomInterval(std::chrono::milliseconds(ms));
+        }
+        if (cli.isSet(mailOpt)) {
+            bool ok = false;
+            const int ms = cli.value(mailOpt).toInt(&ok);
+            if (!ok || ms < 50) {
+                say(QStringLiteral("tovera-service: --demo-mail-interval needs milliseconds "
+                                   "(>= 50)"));
+                return 2;
+            }
+            crowd.setMailInterval(std::chrono::milliseconds(ms));
+        }
+        if (cli.isSet(answerOpt)) {
+            bool ok = false;
+            const int ms = cli.value(answerOpt).toInt(&ok);
+            if (!ok || ms < 0) {
+                say(QStringLiteral("tovera-service: --demo-answer-delay needs milliseconds"));
+                return 2;
+            }
+            crowd.setAnswerDelay(std::chrono::milliseconds(ms));
         }
         QObject::connect(&crowd, &tvs::demo::DemoCrowd::problem, &app, [](const QString& text) {
             say(QStringLiteral("tovera-service: demo: ") + text);
