@@ -3,6 +3,7 @@
 #include "tv/FlatButton.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -23,6 +24,14 @@ QPixmap& picture()
     return p;
 }
 } // namespace
+
+int MessageBox::captionWidth(const QString& title)
+{
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    constexpr int kFrameButtonsAndMargins = 120;
+    return QFontMetrics(bold).horizontalAdvance(title) + kFrameButtonsAndMargins;
+}
 
 void MessageBox::setTestHook(Hook h)
 {
@@ -99,6 +108,12 @@ MessageBox::MessageBox(QWidget* owner, const QString& text, const QString& title
     layout->addLayout(top);
     layout->addSpacing(8);
     layout->addLayout(row);
+    // Wide enough for the caption too, as the frame draws it (in bold), beside the frame's
+    // own buttons.
+    auto* strut = new QWidget(this);
+    strut->setObjectName(QStringLiteral("captionWidth"));
+    strut->setFixedSize(captionWidth(title), 0);
+    layout->addWidget(strut);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -35,6 +35,8 @@ public:
     static void setTestHook(Hook hook);
 
     static void setPicture(const QPixmap& picture);
+    // The least width that shows the caption whole in the frame's title bar.
+    static int captionWidth(const QString& title);
 
 private:
     int result_ = box::IdCancel;

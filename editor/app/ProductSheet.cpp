@@ -18,6 +18,7 @@
 #include <Tv_Category.h>
 #include <Tv_Countries.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
@@ -37,6 +39,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 
 namespace tv::editor
 {
@@ -105,11 +108,19 @@ ProductSheet::ProductSheet(EditorWindow& owner, int record)
     tabs_->setObjectName(QStringLiteral("tabs"));
     tabs_->addTab(buildDetails(), QStringLiteral("Details"));
     tabs_->addTab(buildPage(), QStringLiteral("Page"));
+    // The "?" of the frame is up to the window manager, which may not draw it: the sheet
+    // has a button of its own that turns the pointer into the help pointer.
+    auto* help = button(QStringLiteral("?"), this, 165);
+    help->setObjectName(QStringLiteral("contextHelp"));
+    help->setMinimumSize(23, 23);
+    help->setToolTip(QStringLiteral("What's This?"));
+    connect(help, &QAbstractButton::clicked, this, [] { QWhatsThis::enterWhatsThisMode(); });
     auto* ok = button(QStringLiteral("OK"), this, 165);
     auto* cancel = button(QStringLiteral("Cancel"), this, 165);
     connect(ok, &QAbstractButton::clicked, this, &ProductSheet::confirm);
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     auto* row = new QHBoxLayout;
+    row->addWidget(help);
     row->addStretch();
     row->addWidget(ok);
     row->addWidget(cancel);
@@ -150,6 +161,7 @@ QWidget* ProductSheet::buildDetails()
     category_->setObjectName(QStringLiteral("category"));
     setHelpTopic(category_, 105);
     auto* catButton = button(QStringLiteral("..."), page, 110);
+    categoryButton_ = catButton;
     catButton->setObjectName(QStringLiteral("categoryButton"));
     catButton->setMinimumSize(23, 23);
     location_ = new QLineEdit(page);
@@ -222,6 +234,7 @@ QWidget* ProductSheet::buildDetails()
     tree_ = new QTreeWidget(page);
     tree_->setObjectName(QStringLiteral("categoryTree"));
     tree_->setHeaderHidden(true);
+    tree_->installEventFilter(this);
     setHelpTopic(tree_, 115);
     int ordinal = 1;
     for (int root = 0; root < func32_Get_RootNum(); ++root) {
@@ -263,6 +276,7 @@ void ProductSheet::fillFromRecord()
     loading_ = true;
     name_->setText(rec_.name);
     category_->setText(tv::fromWire(func32_Get_FullName(func32_Get_IDToOrd(rec_.category))));
+    category_->setCursorPosition(0); // a long name shows its start
     location_->setText(owner_.store().locations().text({rec_.countryKey, rec_.cityId}));
     options_->setCurrentRow(rec_.status());
     price_->setText(rec_.price);
@@ -389,17 +403,37 @@ void ProductSheet::setCategory(int id)
 {
     rec_.category = id;
     category_->setText(tv::fromWire(func32_Get_FullName(func32_Get_IDToOrd(id))));
+    category_->setCursorPosition(0);
     tree_->hide();
     for (QWidget* w : underTree_)
         w->show();
 }
 
-void ProductSheet::toggleTree()
+bool ProductSheet::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool show = tree_->isHidden();
+    // The tree hides when the focus goes elsewhere in the sheet; to the category button
+    // it does not, since that button's click hides it.
+    if (watched == tree_ && event->type() == QEvent::FocusOut && tree_->isVisible()) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        QWidget* now = QApplication::focusWidget();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
+            now != categoryButton_)
+            setCategoryTreeShown(false);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ProductSheet::setCategoryTreeShown(bool show)
+{
     for (QWidget* w : underTree_)
         w->setVisible(!show);
     tree_->setVisible(show);
+}
+
+void ProductSheet::toggleTree()
+{
+    const bool show = tree_->isHidden();
+    setCategoryTreeShown(show);
     if (show) {
         const int ordinal = func32_Get_IDToOrd(rec_.category);
         for (QTreeWidgetItemIterator it(tree_); *it; ++it) {

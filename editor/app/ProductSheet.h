@@ -83,7 +83,11 @@ public:
     QTabWidget* tabs() const { return tabs_; }
     QTreeWidget* categoryTree() const { return tree_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void setCategoryTreeShown(bool shown);
     QWidget* buildDetails();
     QWidget* buildPage();
     void fillFromRecord();
@@ -119,6 +123,7 @@ private:
     QLineEdit* web_ = nullptr;
     QCheckBox* advertise_ = nullptr;
     QTreeWidget* tree_ = nullptr;
+    QWidget* categoryButton_ = nullptr;
     QList<QWidget*> underTree_;
     QLineEdit* title_ = nullptr;
     QPlainTextEdit* text_ = nullptr;

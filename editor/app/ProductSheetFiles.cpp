@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
@@ -38,10 +39,35 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace tv::editor
 {
 
 using namespace sheetparts;
+
+namespace
+{
+
+// The note shown the first time the dialog moves out of Www, however it moved there: a
+// double click, the look-in box, or a path typed into the name field. It waits for the
+// event loop, so the dialog has finished its move first.
+void noteFolderChange(QFileDialog& d, const QString& www, const QString& note, const QString& title)
+{
+    auto noted = std::make_shared<bool>(false);
+    const auto moved = [&d, www, note, title, noted](const QString& dir) {
+        if (*noted || QDir(dir) == QDir(www))
+            return;
+        *noted = true;
+        QMetaObject::invokeMethod(
+            &d, [&d, note, title] { MessageBox::show(&d, note, title); }, Qt::QueuedConnection);
+    };
+    QObject::connect(&d, &QFileDialog::directoryEntered, &d, moved);
+    if (auto* model = d.findChild<QFileSystemModel*>())
+        QObject::connect(model, &QFileSystemModel::rootPathChanged, &d, moved);
+}
+
+} // namespace
 
 bool HideTemporaryPages::filterAcceptsRow(int row, const QModelIndex& parent) const
 {
@@ -83,13 +109,7 @@ QString ProductSheet::chooseFile(PickKind kind)
             d.setOption(QFileDialog::DontUseNativeDialog);
             d.setProxyModel(new HideTemporaryPages(&d));
             d.setFileMode(QFileDialog::ExistingFile);
-            bool noted = false;
-            connect(&d, &QFileDialog::directoryEntered, this, [&](const QString& dir) {
-                if (!noted && QDir(dir) != QDir(www)) {
-                    noted = true;
-                    MessageBox::show(&d, pickFolderNote(), pickTitle(kind));
-                }
-            });
+            noteFolderChange(d, www, pickFolderNote(), pickTitle(kind));
             if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
                 return {};
             path = d.selectedFiles().front();
@@ -125,13 +145,7 @@ QString ProductSheet::chooseSaveName()
             d.setAcceptMode(QFileDialog::AcceptSave);
             // Extensions are decided below, not by the dialog.
             d.setOption(QFileDialog::DontConfirmOverwrite);
-            bool noted = false;
-            connect(&d, &QFileDialog::directoryEntered, this, [&](const QString& dir) {
-                if (!noted && QDir(dir) != QDir(www)) {
-                    noted = true;
-                    MessageBox::show(&d, saveFolderNote(), QStringLiteral("Save Product Page"));
-                }
-            });
+            noteFolderChange(d, www, saveFolderNote(), QStringLiteral("Save Product Page"));
             if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
                 return {};
             path = d.selectedFiles().front();

@@ -122,8 +122,11 @@ void ProductSheet::showPageTab()
         tabs_->setCurrentIndex(1);
     }
     if (temp_.isEmpty()) {
-        if (!ensureTempPage())
+        if (!ensureTempPage()) {
+            // "Failed to create file!": the buttons still say what the product has.
+            updatePageButtons();
             return;
+        }
         loading_ = true;
         title_->setText(name_->text().trimmed());
         text_->clear();

@@ -9,11 +9,13 @@
 #include "tv/RefusedChars.h"
 #include "tv/TextFile.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
@@ -23,8 +25,11 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWhatsThis>
 
 #include <Tv_Countries.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -162,6 +167,97 @@ TEST_F(Sheet, ThePageBeingComposedIsNeverOfferedNorTaken)
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(
         shown.back().text.startsWith("The file \"" + temp + "\" is the page being composed"));
+}
+
+TEST_F(Sheet, AfterFailedToCreateFileThePageButtonsFollowTheProduct)
+{
+    // A Www folder that is not there: the page being composed cannot be created.
+    ProductStore lost(root.path("NoSuchWww"), tv::dataDir());
+    lost.load("mira", 80, "Lyon");
+    EditorWindow w(lost, EditorContext{identity, "tovera.example"}, skin);
+    ProductSheet sheet(w, -1);
+    sheet.nameEdit()->setText("Lamp");
+    sheet.show();
+    sheet.showPageTab();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().text, "Failed to create file!");
+    EXPECT_EQ(shown.back().title, "Fatal Error!");
+    // A new product has no picture and no page: nothing to remove or save.
+    for (const char* name : {"Remove", "Remove...", "Save"}) {
+        auto* b = sheet.findChild<QAbstractButton*>(name);
+        ASSERT_TRUE(b) << name;
+        EXPECT_FALSE(b->isEnabled()) << name;
+    }
+    saveShot(sheet, "editor-sheet-page-after-error.png");
+}
+
+TEST_F(Sheet, TheCategoryTreeHidesWhenItLosesTheFocus)
+{
+    ProductSheet sheet(*window, -1);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    auto* button = sheet.findChild<QAbstractButton*>("categoryButton");
+    ASSERT_TRUE(button);
+    button->click();
+    ASSERT_TRUE(sheet.categoryTree()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.categoryTree()->hasFocus(); }, 2000));
+    sheet.nameEdit()->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(sheet.categoryTree()->isVisible());
+    EXPECT_TRUE(sheet.priceEdit()->isVisible());
+    // A long category name shows its start.
+    sheet.setCategory(433);
+    EXPECT_EQ(sheet.findChild<QLineEdit*>("category")->cursorPosition(), 0);
+}
+
+TEST_F(Sheet, TheFolderNoteAlsoFollowsAPathTypedIntoTheDialog)
+{
+    ProductSheet sheet(*window, -1);
+    sheet.showPageTab();
+    const QString elsewhere = root.path("elsewhere");
+    int step = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+        if (!name)
+            return;
+        if (step == 0) {
+            name->setText(elsewhere);
+            QTest::keyClick(name, Qt::Key_Return); // a folder: the dialog moves there
+            step = 1;
+        } else if (QDir(d->directory()) == QDir(elsewhere)) {
+            d->reject();
+        }
+    });
+    poll.start(20);
+    const QString note = pickFolderNote();
+    EXPECT_FALSE(sheet.selectPicture());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::any_of(shown.begin(), shown.end(),
+                               [&](const edtest::Shown& s) { return s.text == note; });
+        },
+        3000));
+}
+
+TEST_F(Sheet, HasAHelpButtonOfItsOwnAndItsMessagesFitTheirCaptions)
+{
+    ProductSheet sheet(*window, -1);
+    auto* help = sheet.findChild<QAbstractButton*>("contextHelp");
+    ASSERT_TRUE(help);
+    help->click();
+    EXPECT_TRUE(QWhatsThis::inWhatsThisMode());
+    QWhatsThis::leaveWhatsThisMode();
+
+    // The box is wide enough for its caption in bold, beside the frame's buttons.
+    MessageBox box(nullptr, "OK?", "Product List Editor", box::Ok);
+    box.adjustSize();
+    QFont bold = box.font();
+    bold.setBold(true);
+    EXPECT_GT(box.width(), QFontMetrics(bold).horizontalAdvance("Product List Editor") + 60);
 }
 
 TEST_F(Sheet, NoToTheSaveQuestionGivesAProductWithoutAPage)
