@@ -1,5 +1,6 @@
 #include "SmallWindows.h"
 #include "tv/CodePage.h"
+#include "tv/TitleFit.h"
 
 #include "MainWindow.h"
 #include "Tv_Category.h"
@@ -25,7 +26,7 @@ CategoriesWindow::CategoriesWindow(const Skin& skin, QWidget* parent)
     back.setColor(QPalette::Window, skin.colour(SkinBackground));
     setPalette(back);
     setAutoFillBackground(true);
-    resize(240, 410);
+    resize(widthForTitle(windowTitle(), 240), 410); // its title whole in the title bar
     tree_ = new QTreeWidget(this);
     tree_->setObjectName(QStringLiteral("109"));
     tree_->setHeaderHidden(true);

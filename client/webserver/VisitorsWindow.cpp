@@ -2,6 +2,7 @@
 
 #include "tv/FlatButton.h"
 #include "tv/Launcher.h"
+#include "tv/TitleFit.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -44,6 +45,15 @@ public:
     }
 };
 
+// Wide enough for the longest of the tabs' titles.
+int windowWidth()
+{
+    int width = 220;
+    for (const char* title : kTitles)
+        width = tv::widthForTitle(QLatin1String(title), width);
+    return width;
+}
+
 bool isPageName(const QString& name)
 {
     const QString last4 = name.right(4);
@@ -70,6 +80,9 @@ void StampTab::setShown(bool shown)
 void StampTab::setNews(bool news)
 {
     news_ = news;
+    // the red outline says what the tip says
+    setToolTip(news ? accessibleName() + QStringLiteral(": new visitors since you last looked")
+                    : accessibleName());
     update();
 }
 
@@ -97,8 +110,8 @@ VisitorsWindow::VisitorsWindow(const tv::Skin& skin, std::unique_ptr<WebServer> 
     using namespace visitorscmd;
     setObjectName(QStringLiteral("MyHtmlServerClass"));
     setWindowTitle(QLatin1String(kTitles[IdTab]));
-    setMinimumSize(220, 200);
-    resize(220, 200);
+    setMinimumSize(windowWidth(), 200);
+    resize(windowWidth(), 200);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, skin.colour(tv::SkinBackground));
@@ -127,7 +140,7 @@ VisitorsWindow::VisitorsWindow(const tv::Skin& skin, std::unique_ptr<WebServer> 
          "Clear current list of viewers of your Product List. Their details will be saved for "
          "the graph view",
          "Display graph of viewers of your Product List"},
-        {visitorscmd::PagesTab, "Product Pages", "Stamp1", "Tovlet", "Hits", ClearPages, GraphPages,
+        {visitorscmd::PagesTab, "Product Pages", "Stamp1", "Page", "Hits", ClearPages, GraphPages,
          "Clear current list of viewers of your Product Pages.  Their details will be saved "
          "for the graph view",
          "Display graph of viewers of your Product Pages"},
@@ -209,7 +222,7 @@ bool VisitorsWindow::hasNews(Tab tab) const
 void VisitorsWindow::arrange()
 {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    resize(220, 200);
+    resize(windowWidth(), 200);
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();

@@ -86,6 +86,7 @@ TEST(DemoPicture, MainWindowOnlineAmongTheDemoMembers)
         kWait))
         << "members " << w.membersView()->topLevelItemCount() << ", products "
         << w.productsView()->topLevelItemCount() << ", room lines " << w.chatRoom().lines().size();
+    EXPECT_EQ(tvtest::layoutProblems(w.categoriesWindow()), QStringList());
     w.categoriesWindow()->hide();
     QTest::qWait(50); // the last repaint
 

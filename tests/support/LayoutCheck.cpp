@@ -1,11 +1,12 @@
 #include "LayoutCheck.h"
 
+#include "tv/TitleFit.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QStyleOptionTitleBar>
 #include <QTreeView>
 #include <QWidget>
 
@@ -170,33 +171,13 @@ void check(const QWidget* parent, const QStringList& mayOverlap, QStringList& pr
 
 } // namespace
 
-int titleRoom(const QWidget* window)
-{
-    // The title bar as the style draws one: the window's icon and its buttons (a tool window
-    // has only the close button) take their share, the label gets the rest.
-    QStyleOptionTitleBar bar;
-    bar.initFrom(window);
-    bar.titleBarFlags = window->windowFlags();
-    bar.titleBarState = window->windowState();
-    bar.text = window->windowTitle();
-    bar.icon = window->windowIcon();
-    bar.rect = QRect(0, 0, window->width(),
-                     window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, window));
-    return window->style()
-        ->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarLabel, window)
-        .width();
-}
-
 QStringList layoutProblems(const QWidget* window, const QStringList& mayOverlap)
 {
     QStringList problems;
     if (window->isWindow() && !window->windowTitle().trimmed().isEmpty() &&
         !(window->windowFlags() & Qt::FramelessWindowHint)) {
-        // Window managers draw titles bold more often than not.
-        QFont font = QApplication::font("QMdiSubWindowTitleBar");
-        font.setBold(true);
-        const int needed = QFontMetrics(font).horizontalAdvance(window->windowTitle().trimmed());
-        const int room = titleRoom(window);
+        const int needed = tv::titleTextWidth(window->windowTitle());
+        const int room = window->width() - tv::kTitleBarReserve;
         if (needed > room)
             problems << QStringLiteral("title cut (%1 > %2): \"%3\"")
                             .arg(needed)

@@ -1,4 +1,5 @@
 #include "VoiceWindow.h"
+#include "tv/TitleFit.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -139,7 +140,11 @@ VoiceWindow::VoiceWindow(AudioDevices& devices, const QHostAddress& bind, const 
             hide();
         }
     });
-    connect(&engine_, &CallEngine::titleChanged, this, &QWidget::setWindowTitle);
+    connect(&engine_, &CallEngine::titleChanged, this, [this](const QString& title) {
+        setWindowTitle(title);
+        // a fellow's long nickname widens the window so the title bar shows it whole
+        setFixedSize(tv::widthForTitle(title, 240), 66);
+    });
     connect(&engine_, &CallEngine::stateChanged, this, &VoiceWindow::refresh);
 
     connect(&endpoint_, &WinbusEndpoint::command, this, &VoiceWindow::onCommand);

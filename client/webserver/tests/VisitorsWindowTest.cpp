@@ -1,6 +1,7 @@
 #include "VisitorsWindow.h"
 #include "LayoutCheck.h"
 #include "WebFixture.h"
+#include "tv/TitleFit.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -72,8 +73,10 @@ TEST_F(VisitorsWindowTest, CreatedHiddenAsATopMostToolWindowWithTheServerRunning
     EXPECT_EQ(window->windowTitle(), u"  My ID's Visitors");
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(window->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
-    EXPECT_EQ(window->minimumSize(), QSize(220, 200));
-    EXPECT_EQ(window->size(), QSize(220, 200));
+    // 220 pixels wide unless a tab's title needs more
+    const int wide = tv::widthForTitle(QStringLiteral("  Product List's Visitors"), 220);
+    EXPECT_EQ(window->minimumSize(), QSize(wide, 200));
+    EXPECT_EQ(window->size(), QSize(wide, 200));
     EXPECT_EQ(window->currentTab(), VisitorsWindow::IdTab);
     EXPECT_EQ(leds, (QList<std::pair<int, bool>>{{183, true}, {184, true}, {185, true}}));
     EXPECT_EQ(window->list(VisitorsWindow::PagesTab)->headerItem()->text(1), u"Hits");
@@ -199,9 +202,12 @@ TEST_F(VisitorsWindowTest, Screenshots)
     window->show();
     EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/visitors-id.png")));
     EXPECT_EQ(tvtest::layoutProblems(window.get()), QStringList());
+    window->command(visitorscmd::ProductListTab);
+    EXPECT_EQ(tvtest::layoutProblems(window.get()), QStringList());
     window->command(visitorscmd::PagesTab);
     EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/visitors-pages.png")));
     EXPECT_EQ(tvtest::layoutProblems(window.get()), QStringList());
+    EXPECT_EQ(window->findChildren<QTreeWidget*>().at(2)->headerItem()->text(0), u"Page");
     window->resize(360, 300);
     window->command(visitorscmd::Pin);
     EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/visitors-large.png")));

@@ -1,6 +1,7 @@
 // Calls and public voice messages between simulated Tovlets: real sockets on loopback
 // addresses of the test's own, the main client's commands through winbus, file-backed sound.
 
+#include "LayoutCheck.h"
 #include "SpeechSample.h"
 #include "VoiceUsers.h"
 
@@ -54,6 +55,7 @@ TEST(VoiceCall, SpeechGoesAcrossAndHangUpEndsBothSides)
     EXPECT_EQ(alice.window().windowTitle(), "  Connected to  Bob");
     EXPECT_EQ(bob.window().windowTitle(), "  Connected to  Alice");
     EXPECT_TRUE(bob.window().isVisible()) << "answered automatically and shown";
+    EXPECT_EQ(tvtest::layoutProblems(&bob.window()), QStringList()) << "title whole, nothing cut";
 
     // Alice holds the talk area for eight capture buffers.
     QSignalSpy captured(&alice.engine().audio(), &tv::voice::VoiceAudio::blockCaptured);
