@@ -93,7 +93,8 @@ TEST(IdWidthTable, NamesAre31TheRest128AndCountryAndNumberFree)
 struct LineCase {
     const char* name;
     QByteArray bytes;
-    // The values of lines 1 and 15 as read, and whether line 2 is empty.
+    // The values of lines 1 and 15 as read; every other line is read empty unless the
+    // bytes hold numbered values.
     QString first;
     QString last;
 };
@@ -110,6 +111,11 @@ TEST_P(IdLines, ReadAsFields)
     const IdCard card = parseIdFile(GetParam().bytes);
     EXPECT_EQ(card[IdField::Nickname], GetParam().first);
     EXPECT_EQ(card[IdField::Number], GetParam().last);
+    const bool numbered = GetParam().first == QStringLiteral("v1");
+    for (int i = 1; i < kIdFieldCount - 1; ++i) {
+        const QString want = numbered ? QStringLiteral("v%1").arg(i + 1) : QString();
+        EXPECT_EQ(card.fields[size_t(i)], want) << "line " << i + 1;
+    }
 }
 
 QByteArray lines(int n, const QByteArray& each)
