@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <QIcon>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLockFile>
@@ -298,6 +299,33 @@ int Program::exec()
     return QApplication::exec();
 }
 
+namespace
+{
+// Each program's own icon, from the resources every program carries: the one its window
+// class names, else the suite's bag (the chat programs the speech bubbles).
+QString iconOf(const QString& program)
+{
+    static const QHash<QString, QString> icons = {
+        {QStringLiteral("Tovera"), QStringLiteral("MYbuy")},
+        {QStringLiteral("Tv_Chat"), QStringLiteral("MYchat")},
+        {QStringLiteral("Tv_MessagerS"), QStringLiteral("MYchat")},
+        {QStringLiteral("Tv_Voice"), QStringLiteral("MYchat")},
+        {QStringLiteral("Tv_Address"), QStringLiteral("MYadderss")},
+        {QStringLiteral("Tv_Answering"), QStringLiteral("MYanswering")},
+        {QStringLiteral("Tv_Graph1"), QStringLiteral("MYgraph")},
+        {QStringLiteral("Tv_Graph2"), QStringLiteral("MYgraph")},
+        {QStringLiteral("Tv_Editor"), QStringLiteral("MYeditor")},
+    };
+    return icons.value(program, QStringLiteral("MYbuy"));
+}
+} // namespace
+
+QIcon programIcon(const QString& program)
+{
+    const QString path = QStringLiteral(":/icons/%1.png").arg(iconOf(program));
+    return QFileInfo::exists(path) ? QIcon(path) : QIcon();
+}
+
 void runStartupSteps()
 {
     // Steps every program of the suite takes before its own start go here.
@@ -309,6 +337,8 @@ int runProgram(int argc, char** argv, const char* name, const std::function<int(
         return 1;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(name));
+    if (const QIcon icon = programIcon(QString::fromLatin1(name)); !icon.isNull())
+        QApplication::setWindowIcon(icon);
     runStartupSteps();
     Program program(app);
     return body(program);

@@ -4,11 +4,120 @@
 
 #include <QLinearGradient>
 
+#include <functional>
+#include <map>
+
 namespace tvskin
 {
 
+namespace
+{
+
+// The address book: an open book of cards with an "@".
+void addressBook(Pen& p)
+{
+    p.setPen(QPen(kNavy.darker(150), 1.2));
+    QLinearGradient cover(0, 4, 0, 29);
+    cover.setColorAt(0, kTeal.lighter(140));
+    cover.setColorAt(1, kTeal.darker(110));
+    p.setBrush(cover);
+    p.drawRoundedRect(QRectF(4, 3, 24, 26), 3, 3);
+    p.setBrush(kPaper);
+    p.drawRect(QRectF(9, 7, 16, 18));
+    p.setPen(QPen(kNavy, 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.setFont(font(13, true));
+    p.drawText(QRectF(9, 6, 16, 19), Qt::AlignCenter, QStringLiteral("@"));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kAmber);
+    for (int i = 0; i < 4; ++i)
+        p.drawRect(QRectF(2, 6 + i * 6, 4, 2.5));
+}
+
+// The messages center: an envelope with a sound wave.
+void messages(Pen& p)
+{
+    QLinearGradient g(0, 8, 0, 27);
+    g.setColorAt(0, kPaper);
+    g.setColorAt(1, kPaper.darker(115));
+    p.setPen(QPen(kNavy.darker(140), 1.2));
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(2, 8, 24, 18), 2, 2);
+    QPainterPath flap;
+    flap.moveTo(2.5, 9);
+    flap.lineTo(14, 19);
+    flap.lineTo(25.5, 9);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(flap);
+    p.setPen(QPen(kRed, 2.0, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 0; i < 3; ++i)
+        p.drawArc(QRectF(20 - i * 3.5, 12 - i * 3.5, 7 + i * 7, 7 + i * 7), -40 * 16, 80 * 16);
+}
+
+// The statistics graphs: three bars and a rising line.
+void graph(Pen& p)
+{
+    p.setPen(QPen(kInk, 1.4));
+    p.drawLine(QPointF(4, 4), QPointF(4, 28));
+    p.drawLine(QPointF(4, 28), QPointF(29, 28));
+    const QColor bars[] = {kBlue, kGreen, kAmber};
+    const double heights[] = {9, 15, 21};
+    for (int i = 0; i < 3; ++i) {
+        p.setPen(QPen(bars[i].darker(160), 1));
+        p.setBrush(bars[i]);
+        p.drawRect(QRectF(7 + i * 7.5, 27 - heights[i], 5.5, heights[i]));
+    }
+    p.setPen(QPen(kRed, 2.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawPolyline(QPolygonF({QPointF(6, 20), QPointF(13, 15), QPointF(19, 12), QPointF(28, 4)}));
+}
+
+// The product list editor: a list with a pencil over it.
+void editor(Pen& p)
+{
+    p.setPen(QPen(kNavy.darker(140), 1.2));
+    p.setBrush(kPaper);
+    p.drawRoundedRect(QRectF(3, 3, 20, 26), 2, 2);
+    p.setPen(QPen(kSteel, 1.6));
+    for (int i = 0; i < 5; ++i)
+        p.drawLine(QPointF(7, 8 + i * 4.5), QPointF(19, 8 + i * 4.5));
+    p.translate(22, 21);
+    p.rotate(40);
+    p.setPen(QPen(kAmber.darker(200), 1));
+    p.setBrush(kAmber);
+    p.drawRect(QRectF(-2.5, -13, 5, 17));
+    p.setBrush(kInk);
+    QPainterPath tip;
+    tip.moveTo(-2.5, 4);
+    tip.lineTo(2.5, 4);
+    tip.lineTo(0, 9);
+    tip.closeSubpath();
+    p.drawPath(tip);
+}
+
+const std::map<QString, std::function<void(Pen&)>>& otherIcons()
+{
+    static const std::map<QString, std::function<void(Pen&)>> icons = {
+        {QStringLiteral("MYadderss"), addressBook},
+        {QStringLiteral("MYanswering"), messages},
+        {QStringLiteral("MYgraph"), graph},
+        {QStringLiteral("MYeditor"), editor},
+    };
+    return icons;
+}
+
+} // namespace
+
 QImage drawProgramIcon(const QString& name, int size)
 {
+    if (const auto other = otherIcons().find(name); other != otherIcons().end()) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        Pen p(&image);
+        p.scale(size / 32.0, size / 32.0);
+        other->second(p);
+        p.end();
+        return image;
+    }
     const bool buy = name == u"MYbuy";
     if (!buy && name != u"MYchat")
         return {};

@@ -22,7 +22,9 @@ QImage drawPageStatus(int status, int width, int height);
 QImage drawPageTile();
 
 // The programs' own icons, `size` pixels square on a transparent ground: "MYbuy" (the main
-// client's windows) and "MYchat" (the chat windows). A null image for any other name.
+// client's windows), "MYchat" (the chat windows), "MYadderss" (the address book),
+// "MYanswering" (the messages center), "MYgraph" (the statistics graphs) and "MYeditor" (the
+// product list editor). A null image for any other name.
 QImage drawProgramIcon(const QString& name, int size);
 
 } // namespace tvskin

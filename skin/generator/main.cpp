@@ -108,11 +108,19 @@ int main(int argc, char** argv)
                        {QStringLiteral("Wave_1.wav"), QStringLiteral("Wave_2.wav")})) &&
          ok;
 
-    // The programs' own icons: the main client carries both, Tv_Chat its chat icon.
-    for (const char* name : {"MYbuy", "MYchat"})
+    // The programs' own icons: the main client carries both, Tv_Chat its chat icon; every
+    // program takes its own from the whole set.
+    QStringList allIcons;
+    for (const char* name :
+         {"MYbuy", "MYchat", "MYadderss", "MYanswering", "MYgraph", "MYeditor"}) {
         ok = writeImage(out + QStringLiteral("/icons/%1.png").arg(QLatin1String(name)),
                         tvskin::drawProgramIcon(QLatin1String(name), 48), "png") &&
              ok;
+        allIcons << QLatin1String(name) + QStringLiteral(".png");
+    }
+    ok = writeFile(out + QStringLiteral("/icons/tvicons_programs.qrc"),
+                   qrc(QStringLiteral("/icons"), allIcons)) &&
+         ok;
     ok = writeFile(out + QStringLiteral("/icons/tvicons_main.qrc"),
                    qrc(QStringLiteral("/icons"),
                        {QStringLiteral("MYbuy.png"), QStringLiteral("MYchat.png")})) &&

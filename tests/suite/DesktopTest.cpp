@@ -165,7 +165,8 @@ struct Desktop : ::testing::Test {
     {
         const QString info = run("xwininfo", {"-id", id}, display);
         auto field = [&](const char* name) {
-            const QRegularExpression re(QString::fromLatin1(name) + QStringLiteral(":\\s+(-?\\d+)"));
+            const QRegularExpression re(QString::fromLatin1(name) +
+                                        QStringLiteral(":\\s+(-?\\d+)"));
             return re.match(info).captured(1).toInt();
         };
         const QString extents = run("xprop", {"-id", id, "_NET_FRAME_EXTENTS"}, display);
@@ -207,8 +208,8 @@ TEST_F(Desktop, ArrangingPutsTheBrowsersFrameUnderTheMainWindow)
         [] { return tv::winbus::isVisible("ToveraBrowsr") == std::optional<bool>(false); }, 5000));
     ASSERT_TRUE(tv::winbus::postCommand("TheMain32WClass", 160));
     ASSERT_TRUE(tv::winbus::postCommand("ToveraBrowsr", 1133));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !(id = windowOf(browser->processId())).isEmpty(); },
-                                10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !(id = windowOf(browser->processId())).isEmpty(); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return (frame = frameOf(id)) == wanted; }, 10000))
         << "frame at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
         << frame.height();
@@ -259,7 +260,7 @@ TEST_F(Desktop, EveryWindowCarriesAnIconOfItsOwn)
         {"Tv_Answering", "A", "MyAnswering32WClass", ""},
         {"Tv_Graph2", "H", "Vekta32MainClass", ""},
     };
-    QMap<QByteArray, QString> byIcon;
+    QMap<QString, QByteArray> icons;
     for (const Shown& w : windows) {
         QProcess* p = start(w.program, w.commandLine);
         ASSERT_TRUE(tv::winbus::waitForWindow(w.cls, 15000, w.title)) << w.program;
@@ -269,9 +270,20 @@ TEST_F(Desktop, EveryWindowCarriesAnIconOfItsOwn)
             << w.program;
         const QByteArray icon = iconOf(id);
         EXPECT_TRUE(icon.contains("Icon (")) << w.program << " carries no icon";
-        byIcon.insert(icon, w.program);
+        icons.insert(w.program, icon);
     }
-    (void)byIcon;
+    // the icons their window classes name are each their own; the other tools carry the
+    // suite's bag, the whisper the speech bubbles
+    const QStringList own = {"Tovera", "Tv_Address", "Tv_Answering", "Tv_Graph2", "Tv_MessagerS"};
+    for (const QString& a : own) {
+        for (const QString& b : own) {
+            if (a < b) {
+                EXPECT_NE(icons[a], icons[b]) << a.toStdString() << " and " << b.toStdString();
+            }
+        }
+    }
+    for (const char* tool : {"Tv_Browser", "Tv_Id", "Tv_Product", "Tv_Siter"})
+        EXPECT_EQ(icons[tool], icons["Tovera"]) << tool;
 }
 
 } // namespace

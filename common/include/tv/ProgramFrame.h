@@ -17,6 +17,7 @@
 
 #include "tv/Winbus.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QString>
 
@@ -141,6 +142,10 @@ private:
     QApplication& app_;
     std::unique_ptr<WinbusEndpoint> endpoint_;
 };
+
+// The window icon of a program of the suite (by its name), from the icon resources every
+// program carries; null where they are missing.
+QIcon programIcon(const QString& program);
 
 // The steps every program takes once its application object stands and before its own
 // start (one place, so a step added here reaches every program).
