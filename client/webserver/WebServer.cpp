@@ -68,6 +68,14 @@ WebServer::WebServer(QHostAddress address, quint16 port, WebFolders folders, QOb
       clock_([] { return QDateTime::currentDateTime(); })
 {
     connect(&idleTimer_, &QTimer::timeout, this, &WebServer::scanIdle);
+    reaper_.setSingleShot(true);
+    reaper_.setInterval(0);
+    connect(&reaper_, &QTimer::timeout, this, [this] {
+        std::vector<WebConnection*> dead;
+        dead.swap(dead_);
+        for (WebConnection* c : dead)
+            delete c;
+    });
     setIdleTimeout(kDefaultIdleTimeout);
     resumeTimer_.setSingleShot(true);
     resumeTimer_.setInterval(kResumeMs);
@@ -254,7 +262,8 @@ void WebServer::handleRequest(WebConnection* c, const QByteArray& request)
     int status = d.status.value_or(-1);
     if (status < 0) {
         auto file = std::make_unique<QFile>(d.file);
-        if (!file->open(QIODevice::ReadOnly)) {
+        // Read straight into the send: no buffer of the file's own in between.
+        if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             status = webstatus::NotFound;
         } else {
             c->file = std::move(file);
@@ -321,7 +330,11 @@ void WebServer::discard(WebConnection* c)
     c->file.reset();
     c->socket->disconnect(c);
     c->socket->abort();
-    c->deleteLater();
+    // Freed together once the event loop is back, a crowd's worth at a time (a signal of the
+    // connection may still be on its way up the stack).
+    dead_.push_back(c);
+    if (!reaper_.isActive())
+        reaper_.start();
     if (connections_.isEmpty()) {
         idleTimer_.stop();
         // With nothing open the room is found again at the next crowd.

@@ -18,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 class QFile;
 class QTcpServer;
@@ -99,6 +100,9 @@ private:
     int descriptorRoom_ = std::numeric_limits<int>::max(); // connections the descriptors allow
     QTimer resumeTimer_; // accepting again after a pause at the descriptor limit
     std::function<QDateTime()> clock_;
+    // Connections discarded, to be freed when the event loop is back.
+    std::vector<WebConnection*> dead_;
+    QTimer reaper_;
     // The three visitor logs, opened for appending at their first visit and kept open.
     std::unique_ptr<QFile> logs_[3];
 };
