@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -133,9 +135,31 @@ bool PostgresServer::run(const QString& program, const QStringList& args, QStrin
     return false;
 }
 
+// Servers whose owning process ended without stopping them (killed, crashed) are stopped
+// and removed by the next one that starts. The test run's shared server has no owner file;
+// its fixture stops it.
+static void sweepOrphans()
+{
+    const QDir temp(QDir::tempPath());
+    for (const QString& name :
+         temp.entryList({QStringLiteral("tovera-pg-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString folder = temp.filePath(name);
+        QFile owner(folder + QStringLiteral("/owner.pid"));
+        if (!owner.open(QIODevice::ReadOnly))
+            continue;
+        bool ok = false;
+        const pid_t pid = pid_t(owner.readAll().trimmed().toLongLong(&ok));
+        owner.close();
+        if (!ok || pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        PostgresServer::removeStopped(folder);
+    }
+}
+
 bool PostgresServer::start(QString* error)
 {
     stop();
+    sweepOrphans();
     if (binDir().isEmpty()) {
         if (error)
             *error = QStringLiteral("PostgreSQL is not installed (no initdb and pg_ctl; "
@@ -157,6 +181,11 @@ bool PostgresServer::start(QString* error)
     dir.setAutoRemove(false);
     folder_ = dir.path();
     owned_ = true;
+    {
+        QFile owner(folder_ + QStringLiteral("/owner.pid"));
+        if (owner.open(QIODevice::WriteOnly))
+            owner.write(QByteArray::number(qint64(::getpid())));
+    }
     if (const auto account = serverAccount()) {
         if (::chown(QFile::encodeName(folder_).constData(), account->pw_uid, account->pw_gid) !=
             0) {
@@ -328,6 +357,7 @@ bool PostgresServer::startShared(const QString& pointerFile, QString* error)
     }
     pointer.write(s.folder().toUtf8() + '\n');
     pointer.close();
+    QFile::remove(s.folder() + QStringLiteral("/owner.pid")); // outlives this process
     s.owned_ = false; // it goes on running for the other tests
     s.stop();
     return true;
@@ -341,8 +371,13 @@ void PostgresServer::stopShared(const QString& pointerFile)
     const QString folder = QString::fromUtf8(pointer.readAll()).trimmed();
     pointer.close();
     QFile::remove(pointerFile);
+    removeStopped(folder);
+}
+
+void PostgresServer::removeStopped(const QString& folder)
+{
     if (!folder.startsWith(QDir::tempPath() + QStringLiteral("/tovera-pg-")) ||
-        !QFileInfo::exists(folder + QStringLiteral("/data/PG_VERSION")))
+        folder.contains(QStringLiteral("/..")))
         return;
     PostgresServer s;
     s.folder_ = folder;

@@ -47,6 +47,8 @@ public:
     // server named there.
     static bool startShared(const QString& pointerFile, QString* error);
     static void stopShared(const QString& pointerFile);
+    // Stops the server in `folder` (one of this kind's temporary folders) and removes it.
+    static void removeStopped(const QString& folder);
 
 private:
     bool run(const QString& program, const QStringList& args, QString* error, int timeoutMs);
