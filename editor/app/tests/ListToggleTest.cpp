@@ -4,6 +4,7 @@
 
 #include "EditorTestFixture.h"
 #include "ProductListView.h"
+#include "Screenshots.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -109,7 +110,7 @@ TEST_F(ListToggle, FiftyClickedCheckBoxesInVariedOrderLeaveTheEditorAliveAndTheB
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->statusText(),
               QStringLiteral(" %1 of 20 item(s) advertised").arg(store->list().advertisedCount()));
-    saveShot(*window, "editor-list-toggled.png");
+    EXPECT_TRUE(tvtest::saveScreenshots(window.get(), "editor-list-toggled"));
 }
 
 // The editor killed right after its changes: a commit, a check box and a delete are each on

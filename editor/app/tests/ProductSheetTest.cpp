@@ -4,6 +4,7 @@
 #include "PageFiles.h"
 #include "ProductListView.h"
 #include "RefusalCheck.h"
+#include "Screenshots.h"
 #include "SplitPane.h"
 #include "tv/CodePage.h"
 #include "tv/RefusedChars.h"
@@ -188,7 +189,7 @@ TEST_F(Sheet, AfterFailedToCreateFileThePageButtonsFollowTheProduct)
         ASSERT_TRUE(b) << name;
         EXPECT_FALSE(b->isEnabled()) << name;
     }
-    saveShot(sheet, "editor-sheet-page-after-error.png");
+    EXPECT_TRUE(tvtest::saveScreenshots(&sheet, "editor-sheet-page-after-error"));
 }
 
 TEST_F(Sheet, TheCategoryTreeHidesWhenItLosesTheFocus)

@@ -2,6 +2,7 @@
 // shows the error in red with an "OK" button until pressed. Pictures go to the test folder.
 
 #include "SyncDialog.h"
+#include "Screenshots.h"
 #include "SyncFixture.h"
 #include "tv/FlatButton.h"
 
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 
 using namespace synctest;
 using namespace tv::editor;
@@ -76,8 +78,12 @@ TEST_F(SyncDialogTest, TheSynchronizeCommandAlwaysShowsTheDialog)
     counter.seen = [&](QObject* o, QEvent* e) {
         if (!qobject_cast<SyncDialog*>(o))
             return;
-        if (e->type() == QEvent::Paint && paints++ == 0)
+        if (e->type() == QEvent::Paint && paints++ == 0) {
             firstPaint.start();
+            auto* dialog = static_cast<SyncDialog*>(o);
+            QTimer::singleShot(
+                0, dialog, [dialog] { tvtest::saveScreenshots(dialog, "editor-sync-progress"); });
+        }
         if (e->type() == QEvent::Hide && firstPaint.isValid())
             shownMs = firstPaint.elapsed();
     };
