@@ -77,6 +77,18 @@ SyncDialog::SyncDialog(ProductStore& store, SyncPlan plan, SyncSettings settings
         action_->setValue(qBound(0, position, qMax(1, maximum)));
     });
     connect(&session_, &SyncSession::finished, this, &SyncDialog::onFinished);
+    // The box waits for the event loop: the session is still delivering its signal.
+    connect(&session_, &SyncSession::invalidParameter, this, [this](const QString& text) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, text] {
+                if (notify_)
+                    notify_(text, QStringLiteral("Error"));
+                else
+                    QMessageBox::warning(this, QStringLiteral("Error"), text);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QString SyncDialog::statusText() const

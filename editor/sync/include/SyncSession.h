@@ -55,6 +55,7 @@ signals:
     void actionProgress(int position, int maximum);
     // The logs are written; errorText is what the dialog shows in red for a failed run.
     void finished(tv::editor::SyncWorker::Outcome outcome, const QString& errorText);
+    void invalidParameter(const QString& text);
 
 private:
     void onWorkerEnded(Outcome outcome, const QString& errorText);

@@ -55,6 +55,9 @@ signals:
     void overallStepped();
     void actionProgress(int position, int maximum);
     void ended(tv::editor::SyncWorker::Outcome outcome, const QString& errorText);
+    // A request with a value out of range ("Error: \"ProductSend()\" - invalid parameter
+    // encountered."): told in a message box titled "Error"; the run then fails.
+    void invalidParameter(const QString& text);
 
 private:
     bool uploadItemFile(const FileStamp& stamp);

@@ -42,6 +42,7 @@ SyncSession::SyncSession(ProductStore& store, SyncPlan plan, SyncSettings settin
     connect(worker_.get(), &SyncWorker::lineRequest, this,
             [this](const QByteArray& buffer) { queue_->queue(buffer); });
     connect(worker_.get(), &SyncWorker::status, this, &SyncSession::statusText);
+    connect(worker_.get(), &SyncWorker::invalidParameter, this, &SyncSession::invalidParameter);
     connect(worker_.get(), &SyncWorker::actionProgress, this, &SyncSession::actionProgress);
     connect(worker_.get(), &SyncWorker::overallStepped, this,
             [this] { emit overallProgress(++done_, steps_); });

@@ -139,8 +139,10 @@ bool SyncWorker::sendRecord(ProductRecord& product)
     v.nickname = settings_.nickname;
     v.page = product.page;
     const auto buffer = productSendBuffer(v);
-    if (const auto* invalid = std::get_if<InvalidRequest>(&buffer))
-        return fail(invalid->message);
+    if (const auto* invalid = std::get_if<InvalidRequest>(&buffer)) {
+        emit invalidParameter(invalid->message);
+        return fail(kNotCompleted);
+    }
     if (!line(std::get<QByteArray>(buffer)))
         return false;
     product.flags &= ~flag::RecordChanged;
@@ -163,8 +165,10 @@ bool SyncWorker::withdraw(const ProductRecord& logged)
     emit status(QStringLiteral("Deleting %1: \"%2\"").arg(QStringLiteral("product"), logged.name));
     emit actionProgress(0, 1);
     const auto buffer = withdrawalBuffer({settings_.number, logged.category, logged.name});
-    if (const auto* invalid = std::get_if<InvalidRequest>(&buffer))
-        return fail(invalid->message);
+    if (const auto* invalid = std::get_if<InvalidRequest>(&buffer)) {
+        emit invalidParameter(invalid->message);
+        return fail(kNotCompleted);
+    }
     if (!line(std::get<QByteArray>(buffer)))
         return false;
     emit actionProgress(1, 1);

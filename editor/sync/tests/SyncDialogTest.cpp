@@ -58,6 +58,26 @@ TEST_F(SyncDialogTest, ClosesByItselfWhenTheRunSucceeds)
     EXPECT_EQ(dialog.overallBar()->value(), 4);
 }
 
+TEST_F(SyncDialogTest, AnInvalidParameterIsToldInABoxTitledError)
+{
+    ProductRecord r = product("Lamp", 12, "5");
+    r.category = 600; // beyond the request server's range
+    add(r);
+    QStringList told;
+    SyncDialog dialog(
+        store, SyncPlan::make(store), settings, nullptr,
+        [&](const QString& text, const QString& title) { told << title + ": " + text; });
+    ASSERT_TRUE(dialog.begin());
+    dialog.show();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dialog.outcome().has_value() && !told.isEmpty(); }, 30000));
+    EXPECT_EQ(*dialog.outcome(), SyncSession::Outcome::Failed);
+    EXPECT_EQ(told,
+              QStringList{"Error: Error: \"ProductSend()\" - invalid parameter encountered."});
+    EXPECT_EQ(dialog.statusText(), "Synchronization not completed!");
+    dialog.button()->click();
+}
+
 TEST_F(SyncDialogTest, TheSynchronizeCommandAlwaysShowsTheDialog)
 {
     // A small run is over in moments; the dialog is drawn on the screen all the same.
