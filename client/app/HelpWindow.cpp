@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "SmallWindowFrame.h"
 #include "tv/FlatButton.h"
+#include "tv/InstallRoot.h"
 #include "tv/ShowInBrowser.h"
 
 #include <QCheckBox>
@@ -45,7 +46,7 @@ void HelpWindow::ok()
 {
     const bool on = check_->isChecked();
     if (on)
-        showInBrowser(QStringLiteral("file:///C:/Tovera/Help/help11.htm"));
+        showInBrowser(helpPageAddress());
     if (on != last_) {
         MainWindow::writeHeFlag(on);
         last_ = on;

@@ -9,6 +9,7 @@
 #include "SmallWindows.h"
 #include "Views.h"
 #include "VisitorsWindow.h"
+#include "tv/InstallRoot.h"
 #include "tv/Launcher.h"
 #include "tv/ShowInBrowser.h"
 
@@ -215,8 +216,7 @@ void MainWindow::openLink(int index)
     if (index < 0 || index >= siteLinkNames().size())
         return;
     const QString address = siteLinkAddress(settings_, index);
-    showInBrowser(address.isEmpty() ? QStringLiteral("file:///C:/Tovera/Help/help11.htm")
-                                    : address);
+    showInBrowser(address.isEmpty() ? helpPageAddress() : address);
 }
 
 } // namespace tv::client

@@ -1,5 +1,7 @@
 #include "tv/InstallRoot.h"
 
+#include <QUrl>
+
 #include <QDir>
 #include <QStringList>
 
@@ -94,6 +96,11 @@ QString localPath(QStringView systemPath)
     if (trailing)
         out += u'/';
     return out;
+}
+
+QString helpPageAddress()
+{
+    return QUrl::fromLocalFile(helpDir() + QStringLiteral("/help11.htm")).toString();
 }
 
 } // namespace tv

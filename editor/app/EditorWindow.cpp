@@ -6,6 +6,7 @@
 #include "ProductSheet.h"
 #include "SplitPane.h"
 
+#include "tv/InstallRoot.h"
 #include "tv/PageView.h"
 #include "tv/TextFile.h"
 
@@ -211,7 +212,7 @@ void EditorWindow::previewHome()
 {
     const QString home = store_.wwwDir() + QStringLiteral("/MyPage.htm");
     if (!QFile::exists(home))
-        writeBinaryFile(home, defaultPageBytes());
+        writeBinaryFile(home, defaultPageBytes(tv::installRoot()));
     previewFile(home);
 }
 

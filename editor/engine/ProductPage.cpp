@@ -7,6 +7,7 @@
 #include <Tv_Countries.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -398,8 +399,13 @@ PageComparison comparePage(const PageContent& page, const QString& email, int st
     return c;
 }
 
-QByteArray defaultPageBytes()
+QByteArray defaultPageBytes(const QString& root)
 {
+    const QByteArray file =
+        root.isEmpty()
+            ? QByteArray("C:\\Tovera\\www\\MyPage.htm")
+            : tv::toWire(QDir::toNativeSeparators(root + QStringLiteral("/Www/MyPage.htm"))
+                             .toHtmlEscaped());
     QByteArray out = pageHead("Default Page");
     out += "<p class=\"largest\" align=\"center\">This is your default page</p>\n"
            "<p align=\"center\" class=\"medium\" style=\"color: Red;\">\n"
@@ -407,7 +413,9 @@ QByteArray defaultPageBytes()
            "for ]<br>\n"
            "[ a product. You can edit this page using a standard HTML editor to suit your "
            "likings. ]<br>\n"
-           "[ filename: C:\\Tovera\\www\\MyPage.htm ]</p>\n"
+           "[ filename: " +
+           file +
+           " ]</p>\n"
            "</body>\n"
            "</html>\n";
     return out;

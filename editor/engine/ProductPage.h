@@ -90,7 +90,9 @@ QString priceText(const QString& price, int currency);
 // Splits "9.50 USD" back into price and currency index; "n/a" gives an empty price.
 bool splitPriceText(const QString& text, QString* price, int* currency);
 
-QByteArray defaultPageBytes();
+// The default page; its place-holder text names the file where the user finds it, under
+// `root` (the install root) when given, else in the system's own spelling.
+QByteArray defaultPageBytes(const QString& root = QString());
 
 struct IndexOwner {
     QString nickname;

@@ -12,6 +12,7 @@
 #include "VisitorsWindow.h"
 #include "tv/CodePage.h"
 #include "tv/FtpJob.h"
+#include "tv/ShowInBrowser.h"
 #include "tv/TextFile.h"
 #include "tv/Winbus.h"
 #include <QScreen>
@@ -241,6 +242,23 @@ TEST(HeFile, FirstRunCreatesItAndHelpWritesTheFlag)
     help->ok();
     EXPECT_EQ(*tv::readFile(he), QByteArray("0\r\n"));
     EXPECT_FALSE(MainWindow::readHeFlag(true));
+}
+
+TEST(HelpWindow, OkOpensTheHelpPageOfThisRootInTheBrowser)
+{
+    tvtest::TestRoot root;
+    tv::WinbusEndpoint browser(tv::browser::windowClass);
+    ASSERT_TRUE(browser.listen());
+    QStringList texts;
+    QObject::connect(&browser, &tv::WinbusEndpoint::textSet,
+                     [&](int, const QString& text) { texts << text; });
+    QWidget parent;
+    auto* help = new HelpWindow(tv::Skin(), true, &parent);
+    help->checkBox()->setChecked(true);
+    help->ok();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 5000));
+    // the real root, not the system's own C:\Tovera
+    EXPECT_EQ(texts.front(), QUrl::fromLocalFile(root.root() + "/Help/help11.htm").toString());
 }
 
 // The products view sorts by its own rules when its price header is clicked: numbers by

@@ -14,6 +14,8 @@ QString dataDir();    // <root>/Data
 QString wwwDir();     // <root>/Www
 QString messageDir(); // <root>/Message
 QString helpDir();    // <root>/Help
+// The help page's address as the user sees it: a file: address under the real root.
+QString helpPageAddress();
 
 // Creates the root and its four subfolders when they are missing.
 bool ensureInstallFolders();

@@ -228,6 +228,14 @@ TEST(DefaultPage, HeadThenPlaceHolderWithoutTrailer)
     EXPECT_TRUE(page.endsWith("[ filename: C:\\Tovera\\www\\MyPage.htm ]</p>\n</body>\n</html>\n"));
 }
 
+TEST(DefaultPage, NamesTheFileUnderTheRealRoot)
+{
+    const QByteArray page = defaultPageBytes(QStringLiteral("/home/ann/Tovera & Co"));
+    EXPECT_TRUE(page.contains("[ filename: /home/ann/Tovera &amp; Co/Www/MyPage.htm ]</p>"))
+        << page.toStdString();
+    EXPECT_FALSE(page.contains("C:\\"));
+}
+
 TEST(IndexPage, EmptyListHasHeaderAndAnEmptyTable)
 {
     IndexOwner owner{QStringLiteral("mira"), 1234, QStringLiteral("Lyon"), 80, QString()};
