@@ -252,6 +252,10 @@ void IdWindow::parseCard()
     }
     card_ = parseIdCard(*bytes);
     list_->clear();
+    // A card fetched from the FTP host that is no card says so; a fellow's reply that holds
+    // none leaves the last title, as a failed peer fetch does.
+    if (!card_ && request_ && request_->mode == IdRequest::Mode::Ftp)
+        setWindowTitle(kNoData);
     if (card_) {
         setWindowTitle(card_->nickname);
         for (int row = 0; row < int(card_->values.size()); ++row) {
@@ -301,7 +305,10 @@ void IdWindow::addToList()
         return;
     }
     if (found == CardInBook::No) {
-        emit added(addCard(setup_.bookPath, *card_, ExistingCard::Keep) == AddResult::Added);
+        QStringList shortened;
+        const AddResult result = addCard(setup_.bookPath, *card_, ExistingCard::Keep, &shortened);
+        tellAdded(result, shortened);
+        emit added(result == AddResult::Added);
         return;
     }
     question_ = new QMessageBox(
@@ -312,11 +319,41 @@ void IdWindow::addToList()
     connect(question_, &QMessageBox::finished, this, [this](int) {
         const bool yes =
             question_ && question_->clickedButton() == question_->button(QMessageBox::Yes);
-        const AddResult result =
-            addCard(setup_.bookPath, *card_, yes ? ExistingCard::Update : ExistingCard::Keep);
+        QStringList shortened;
+        const AddResult result = addCard(
+            setup_.bookPath, *card_, yes ? ExistingCard::Update : ExistingCard::Keep, &shortened);
+        if (yes)
+            tellAdded(result, shortened);
         emit added(result == AddResult::Updated || result == AddResult::Added);
     });
     question_->open();
+}
+
+void IdWindow::tellAdded(AddResult result, const QStringList& shortened)
+{
+    QString text;
+    switch (result) {
+    case AddResult::Added:
+        text = QStringLiteral("The card was added to your list.");
+        break;
+    case AddResult::Updated:
+        text = QStringLiteral("The card's details were updated in your list.");
+        break;
+    case AddResult::Kept:
+        return;
+    case AddResult::Failed:
+        text = QStringLiteral("The card could not be written to your list.");
+        break;
+    }
+    if (result != AddResult::Failed && !shortened.isEmpty())
+        text += QStringLiteral("\nTo fit the list, these were shortened: ") +
+                shortened.join(QStringLiteral(", ")) + u'.';
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Add to List"), text,
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("addedNotice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    notice_ = box;
 }
 
 void IdWindow::closeEvent(QCloseEvent* event)

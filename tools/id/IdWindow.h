@@ -2,6 +2,7 @@
 // Tv_Id's window (class MainVekta32WClass): fetches one fellow Tovlet's ID card, from the
 // fellow's client or from the FTP host, shows it and acts on it.
 
+#include "CardBook.h"
 #include "CardFtpSource.h"
 #include "IdCard.h"
 #include "IdCommandLine.h"
@@ -79,6 +80,9 @@ public:
     FlatButton* button(const QString& caption) const;
     // The open "Tovlet exists" question, if any.
     QMessageBox* question() const { return question_; }
+    // What "Add to List" last told the user (added or updated, what was shortened), while
+    // it is shown.
+    QMessageBox* notice() const { return notice_; }
 
 signals:
     // The fetch and the parse are over (with or without a card).
@@ -94,6 +98,7 @@ private:
     void ftpStep(int code);
     void ftpFinished(bool success, int error);
     void addToList();
+    void tellAdded(AddResult result, const QStringList& shortened);
     QString cardPath() const;
 
     std::optional<IdRequest> request_;
@@ -106,6 +111,7 @@ private:
     FlatButton *mail_, *site_, *add_, *view_, *close_;
     PeerCardFetch* peer_ = nullptr;
     QPointer<QMessageBox> question_;
+    QPointer<QMessageBox> notice_;
 };
 
 } // namespace tv::id

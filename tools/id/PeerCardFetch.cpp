@@ -63,7 +63,15 @@ void PeerCardFetch::onReadyRead()
         received_ += piece.size();
         timer_.start(idleLimitMs_);
     }
-    if (received_ >= kReplyMax)
+    // A line that begins with "<" ends the card (its "<Info>" marker): whatever follows is
+    // not read, so a fellow that keeps the connection open does not hold the card back.
+    bool ended = false;
+    for (char c : piece) {
+        if (atLineStart_ && c == '<')
+            ended = true;
+        atLineStart_ = c == '\n';
+    }
+    if (ended || received_ >= kReplyMax)
         finish(Outcome::Received);
 }
 

@@ -54,6 +54,7 @@ private:
     int connectLimitMs_ = 10000;
     int idleLimitMs_ = 30000;
     qint64 received_ = 0;
+    bool atLineStart_ = true;
     bool connected_ = false;
     bool done_ = false;
 };

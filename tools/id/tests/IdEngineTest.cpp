@@ -201,4 +201,35 @@ TEST(CardRecord, LongValuesAreCutToTheBookFields)
     EXPECT_EQ(r[tv::AddressField::Country], "Chad");
 }
 
+TEST(CardRecord, ARecordLineKeepsWithin255CharactersAndNamesWhatWasShortened)
+{
+    IdCard card = cardOf("Dan", "Dan", "Levi", "5120");
+    card.values[3] = QString(255, 'w'); // web site, as wide as its field
+    card.values[8] = QString(254, 'a'); // address, as wide as its field
+    card.values[9] = QString(130, 'c'); // city, wider than its field
+    QStringList shortened;
+    const tv::AddressRecord r = cardRecord(card, &shortened);
+    const QByteArray line = tv::formatAddressBook({r});
+    EXPECT_LE(line.size(), 255) << "':', fifteen fields each ended by '^' and the line feed";
+    EXPECT_EQ(r[tv::AddressField::Number], "5120") << "the number is never cut";
+    EXPECT_EQ(r[tv::AddressField::Email], "m@x.org");
+    EXPECT_EQ(shortened, QStringList({"Web Site", "Address", "City"}));
+    QStringList none;
+    cardRecord(cardOf("Dan", "Dan", "Levi", "5120"), &none);
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST_F(CardBookFile, ACardWithoutANumberIsKnownTheSecondTime)
+{
+    const IdCard card = cardOf("Dan", "Dan", "Levi", "");
+    EXPECT_EQ(findCard(book, card), CardInBook::No);
+    ASSERT_EQ(addCard(book, card, ExistingCard::Keep), AddResult::Added);
+    EXPECT_EQ(findCard(book, card), CardInBook::Yes);
+    EXPECT_EQ(addCard(book, card, ExistingCard::Keep), AddResult::Kept);
+    EXPECT_EQ(tv::readFile(book), QByteArray(": Dan^Dan^Levi^m@x.org^^^^^^^^^^Chad^^\r\n"));
+    // another Tovlet without a number is another record
+    EXPECT_EQ(addCard(book, cardOf("Eve", "Eve", "Levi", ""), ExistingCard::Keep),
+              AddResult::Added);
+}
+
 } // namespace

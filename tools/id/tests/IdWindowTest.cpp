@@ -198,8 +198,12 @@ TEST_P(IdViewerPeerReplies, SendsTheRequestLineAndEndsClearly)
 INSTANTIATE_TEST_SUITE_P(
     Rows, IdViewerPeerReplies,
     ::testing::Values(PeerRow{"a card in one piece", kCard, true, true},
+                      PeerRow{"a card ends at its <Info> line though the fellow stays connected",
+                              kCard, false, true},
                       PeerRow{"a refusal page is no card", "<body><h1>Forbidden</h1></body>", true,
                               false},
+                      PeerRow{"a refusal page from a fellow that stays connected",
+                              "<body><h1>Forbidden</h1></body>", false, false},
                       PeerRow{"nothing at all", "", true, false},
                       PeerRow{"a megabyte of garbage from a peer that never closes",
                               QByteArray(1 << 20, '\x07'), false, false}));
@@ -276,6 +280,50 @@ INSTANTIATE_TEST_SUITE_P(
                              {"  Ftp starting....", "  About to recieve the file...",
                               "  File is opened to write....",
                               "  Recieve process about to complete", "  Closed ftp get", " Dan"}}));
+
+TEST(IdViewer, AFileFromTheFtpHostThatIsNoCardSaysNoData)
+{
+    auto ftp = std::make_unique<ScriptedFtp>();
+    ftp->steps = {1, 8, 9, 10, 6};
+    ftp->success = true;
+    ftp->card = "this is not an ID card\r\n";
+    Viewer v("^1234^", std::move(ftp));
+    ASSERT_TRUE(v.run());
+    EXPECT_EQ(v.window->windowTitle(), "   No Data");
+    EXPECT_FALSE(v.window->button("Add to List")->isEnabled());
+}
+
+TEST(IdViewer, AddToListSaysAddedThenUpdatedAndWhatWasShortened)
+{
+    auto ftp = std::make_unique<ScriptedFtp>();
+    ftp->success = true;
+    // first and last names of 120 characters: the line would not fit the book
+    ftp->card = ":Dan\r\n:" + QByteArray(120, 'f') + "\r\n:" + QByteArray(120, 'l') +
+                "\r\n:d@l.org\r\n:\r\n:\r\n:\r\n:\r\n:\r\n:Main 5\r\n:Haifa\r\n:\r\n:\r\n"
+                ":Israel\r\n:51ab\r\n<Info>\r\n";
+    Viewer v("^1^", std::move(ftp));
+    ASSERT_TRUE(v.run());
+    QSignalSpy added(v.window, &IdWindow::added);
+    v.window->runCommand(303);
+    ASSERT_TRUE(added.count() || added.wait(5000));
+    ASSERT_TRUE(v.window->notice());
+    EXPECT_TRUE(v.window->notice()->text().startsWith("The card was added to your list."));
+    EXPECT_TRUE(v.window->notice()->text().contains("shortened: First, Last."))
+        << v.window->notice()->text().toStdString();
+    EXPECT_LE(tv::readFile(v.root.path("Data/Ad.tvr")).value_or("").size(), 256)
+        << "one line of at most 255 characters and its line end";
+    v.window->notice()->close();
+    QTest::qWait(0);
+    v.window->runCommand(303);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.window->question(); }, 5000));
+    v.window->question()->button(QMessageBox::Yes)->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return v.window->notice() &&
+                   v.window->notice()->text().startsWith("The card's details were updated");
+        },
+        5000));
+}
 
 TEST(IdViewer, FtpModeWithoutAClientSaysNoData)
 {
