@@ -62,6 +62,14 @@ std::vector<SkinItem> buildItems()
     add("SITER_B1", 13, 13);
     add("SITER_B2", 13, 13);
     add("bmp_AE", 35, 49, kWhiteKey);
+    // The product list editor's pictures: the toolbar strip (New, Properties, Delete,
+    // Synchronize, 21 by 20 each), the popup menu's New, Properties and Delete, the split
+    // bar's drag pattern and the face of the product sheet's category button.
+    add("101", 84, 20, kSilverKey);
+    for (const char* n : {"104", "105", "106"})
+        add(n, 13, 13, kSilverKey);
+    add("107", 8, 8);
+    add("108", 16, 16, kSilverKey);
     add("IDR_CAT1", 16, 16, QColor(), SkinKind::Icon);
     add("IDR_CAT2", 16, 16, QColor(), SkinKind::Icon);
     return items;

@@ -38,8 +38,9 @@ StartResult runEditor(int* exitCode)
     identity->city = identity->city.left(31);
 
     ensureInstallFolders();
-    const Skin skin = Skin::load(
-        {"Prod1", "Prod2", "Prod3", "Prod4", "FLG_ATTN2", "FLG_ATTN3", "IDR_CAT1", "IDR_CAT2"});
+    const Skin skin =
+        Skin::load({"Prod1", "Prod2", "Prod3", "Prod4", "FLG_ATTN2", "FLG_ATTN3", "IDR_CAT1",
+                    "IDR_CAT2", "101", "104", "105", "106", "107", "108"});
     MessageBox::setPicture(skin.picture(QStringLiteral("FLG_ATTN2")));
     ProductStore store;
     const StoreLoad loaded =

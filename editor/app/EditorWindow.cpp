@@ -134,10 +134,15 @@ void EditorWindow::buildToolbar()
         {40004, "Synchronize", "Synchronize your list with Tovera", QStyle::SP_BrowserReload},
     };
     bar->addSeparator();
+    // The skin's strip 101 holds the four pictures, 21 by 20 each, in command order.
+    const QPixmap strip = skin_.picture(QStringLiteral("101"));
+    int cell = 0;
     for (const Cmd& c : cmds) {
         if (c.id == 40004)
             bar->addSeparator();
-        QAction* a = bar->addAction(style()->standardIcon(c.icon), QString::fromLatin1(c.name));
+        const QPixmap face = strip.isNull() ? QPixmap() : strip.copy(QRect(cell++ * 21, 0, 21, 20));
+        const QIcon icon = face.isNull() ? style()->standardIcon(c.icon) : QIcon(face);
+        QAction* a = bar->addAction(icon, QString::fromLatin1(c.name));
         a->setObjectName(QStringLiteral("cmd%1").arg(c.id));
         a->setToolTip(QString::fromLatin1(c.tip));
         const int id = c.id;
@@ -340,11 +345,15 @@ void EditorWindow::showPopup(const QPoint& globalPos, bool onRow)
 {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("PopupMenu"));
-    QAction* n = menu.addAction(style()->standardIcon(QStyle::SP_FileIcon), QStringLiteral("New"));
-    QAction* p = menu.addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+    // The skin's pictures 104-106 beside New, Properties and Delete.
+    const auto picture = [this](const char* name, QStyle::StandardPixmap fallback) {
+        const QPixmap pm = skin_.picture(QString::fromLatin1(name));
+        return pm.isNull() ? style()->standardIcon(fallback) : QIcon(pm);
+    };
+    QAction* n = menu.addAction(picture("104", QStyle::SP_FileIcon), QStringLiteral("New"));
+    QAction* p = menu.addAction(picture("105", QStyle::SP_FileDialogDetailedView),
                                 QStringLiteral("Properties"));
-    QAction* d =
-        menu.addAction(style()->standardIcon(QStyle::SP_TrashIcon), QStringLiteral("Delete"));
+    QAction* d = menu.addAction(picture("106", QStyle::SP_TrashIcon), QStringLiteral("Delete"));
     menu.setDefaultAction(p);
     p->setEnabled(onRow);
     d->setEnabled(onRow);

@@ -162,6 +162,11 @@ QWidget* ProductSheet::buildDetails()
     setHelpTopic(category_, 105);
     auto* catButton = button(QStringLiteral("..."), page, 110);
     categoryButton_ = catButton;
+    // Its face is the skin's picture 108; the dots stand in without a skin.
+    if (const QPixmap face = owner_.skin().picture(QStringLiteral("108")); !face.isNull()) {
+        catButton->setText(QString());
+        catButton->setPicture(face);
+    }
     catButton->setObjectName(QStringLiteral("categoryButton"));
     catButton->setMinimumSize(23, 23);
     location_ = new QLineEdit(page);

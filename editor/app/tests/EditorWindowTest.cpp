@@ -282,6 +282,18 @@ TEST_F(Window, LooksFinishedWithProductsAndThePreview)
     EXPECT_EQ(tips,
               (QStringList{"Create a new product", "Modify product's properties",
                            "Delete selected product(s)", "Synchronize your list with Tovera"}));
+    // Its pictures are the skin's strip 101, one 21 by 20 cell per command.
+    const QImage strip = skin.picture("101").toImage();
+    ASSERT_EQ(strip.size(), QSize(84, 20));
+    int cell = 0;
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator())
+            continue;
+        EXPECT_EQ(a->icon().pixmap(QSize(21, 20)).toImage().convertToFormat(strip.format()),
+                  strip.copy(cell * 21, 0, 21, 20))
+            << a->text().toStdString();
+        ++cell;
+    }
     saveShot(*window, "editor-main.png");
 }
 
