@@ -483,6 +483,40 @@ TEST(LocationLimits, FileWithMoreThanTheLimitsKeepsTheLimits)
     EXPECT_EQ(l.country(20), nullptr);
 }
 
+// Country keys run 0-19 in the file too: a country with key 20 is left out even when
+// there is room for it, one with key 19 is taken.
+TEST(LocationLimits, FileCountryKeysZeroToNineteen)
+{
+    QByteArray bytes;
+    auto putInt = [&](qint32 v) {
+        char b[4];
+        qToLittleEndian<qint32>(v, b);
+        bytes.append(b, 4);
+    };
+    auto putCountry = [&](int key) {
+        putInt(key);
+        putInt(5);
+        putInt(1);
+        putInt(key * 100);
+        QByteArray name = "c" + QByteArray::number(key);
+        name.resize(32, '\0');
+        bytes += name;
+    };
+    putInt(0);
+    putInt(0);
+    putCountry(0);
+    putCountry(20);
+    putCountry(19);
+    putCountry(-1);
+    Locations l;
+    ASSERT_TRUE(l.parse(bytes));
+    EXPECT_EQ(l.countries().size(), 2u);
+    EXPECT_NE(l.country(0), nullptr);
+    EXPECT_NE(l.country(19), nullptr);
+    EXPECT_EQ(l.country(20), nullptr);
+    EXPECT_EQ(l.country(-1), nullptr);
+}
+
 // ---- the published-categories file
 
 struct PronCase {
