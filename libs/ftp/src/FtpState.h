@@ -1,6 +1,6 @@
 #pragma once
-// The library's process-wide state and the pieces its two halves share: socket handles,
-// sliced waits with the reply time-out, progress texts and local file names.
+// The library's process-wide state and the pieces its two halves share: progress texts and
+// local file names (the blocking client's sliced waits and socket handles: FtpWaits.h).
 
 #include "Tv_Ftp.h"
 #include "tv/PlainFileName.h"
