@@ -2,6 +2,7 @@
 // The hosts the client's tests talk to: the reference service's real FTP host on a loopback
 // address of its own, and a scripted host that misbehaves on purpose.
 
+#include "RealFtpHost.h"
 #include "ScriptedFtpHost.h"
 
 #include <QByteArray>
@@ -24,27 +25,22 @@ namespace asyncftptest
 inline const char* const kPassword = "Zu8-host-pw";
 
 // The reference service's FTP host (the shared account "Tovlets" over a temporary home).
-class RealFtpHost
+class RealFtpHost : public tvtest::RealFtpHost
 {
 public:
     RealFtpHost();
-    ~RealFtpHost();
-    RealFtpHost(const RealFtpHost&) = delete;
-    RealFtpHost& operator=(const RealFtpHost&) = delete;
 
-    bool ok() const { return ready_; }
+    bool ok() const { return ready(); }
     QString address() const { return address_; }
     quint16 port() const { return port_; }
-    QString home() const { return home_.path(); }
-    QString path(const QString& relative) const { return home() + u'/' + relative; }
-    QString errorText() const { return error_; }
+    QString errorText() const
+    {
+        return error_.isEmpty() ? tvtest::RealFtpHost::errorText() : error_;
+    }
 
 private:
-    QTemporaryDir home_;
-    QProcess process_;
     QString address_;
     quint16 port_ = 2121;
-    bool ready_ = false;
     QString error_;
 };
 

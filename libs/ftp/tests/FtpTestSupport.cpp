@@ -2,7 +2,6 @@
 
 #include "tv/ServiceSettings.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 
 #include <algorithm>
@@ -57,34 +56,6 @@ void ProgressLog::clear()
 {
     std::lock_guard<std::mutex> l(lock_);
     texts_.clear();
-}
-
-RealHost::RealHost()
-{
-    process_.setProgram(QStringLiteral("/usr/bin/python3"));
-    process_.setArguments({QStringLiteral(TV_FTP_TEST_DIR "/ftp_host.py"),
-                           QString::fromLatin1(kRealHost), home_.path(),
-                           QString::fromLatin1(kPassword)});
-    process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.start();
-    if (!process_.waitForStarted(10000))
-        return;
-    QByteArray out;
-    const QDeadlineTimer limit(20000);
-    while (!out.contains("ready") && !limit.hasExpired() && process_.state() == QProcess::Running) {
-        process_.waitForReadyRead(200);
-        out += process_.readAllStandardOutput();
-    }
-    if (out.contains("ready"))
-        port_ = quint16(out.split('\n').value(0).trimmed().toUInt());
-}
-
-RealHost::~RealHost()
-{
-    if (process_.state() != QProcess::NotRunning) {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
 }
 
 void useFtpPort(quint16 port)

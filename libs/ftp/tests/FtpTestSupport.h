@@ -2,6 +2,7 @@
 // What the library's tests share: a real FTP host (pyftpdlib), the scripted host that misbehaves
 // on purpose, and a progress sink that keeps every text.
 
+#include "RealFtpHost.h"
 #include "ScriptedFtpHost.h"
 #include "Tv_Ftp.h"
 
@@ -55,23 +56,13 @@ private:
 };
 
 // pyftpdlib serving a temporary home folder for the shared account.
-class RealHost
+class RealHost : public tvtest::RealFtpHost
 {
 public:
-    RealHost();
-    ~RealHost();
-    RealHost(const RealHost&) = delete;
-    RealHost& operator=(const RealHost&) = delete;
+    RealHost() { startTestHost(QString::fromLatin1(kRealHost), QString::fromLatin1(kPassword)); }
 
-    bool ok() const { return port_ != 0; }
-    quint16 port() const { return port_; }
-    QString home() const { return home_.path(); }
-    QString path(const QString& relative) const { return home() + u'/' + relative; }
-
-private:
-    QTemporaryDir home_;
-    QProcess process_;
-    quint16 port_ = 0;
+    bool ok() const { return port() != 0; }
+    quint16 port() const { return printedPort(); }
 };
 
 // The scripted host of these tests: answers a log-on and its folder by itself.

@@ -3,11 +3,10 @@
 // of these tests, and waiting for a signal with a time limit.
 
 #include "MessageCenter.h"
+#include "RealFtpHost.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <QString>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace msgtest
@@ -17,25 +16,16 @@ inline const char* const kHostAddress = "127.131.0.1";
 inline const char* const kPassword = "Mc4-test-pw";
 inline constexpr int kWait = 30000;
 
-class FtpHost
+class FtpHost : public tvtest::RealFtpHost
 {
 public:
-    FtpHost();
-    ~FtpHost();
-    FtpHost(const FtpHost&) = delete;
-    FtpHost& operator=(const FtpHost&) = delete;
+    FtpHost() { startTestHost(QString::fromLatin1(kHostAddress), QString::fromLatin1(kPassword)); }
 
-    bool ok() const { return port_ != 0; }
-    quint16 port() const { return port_; }
-    QString path(const QString& relative) const { return home_.path() + u'/' + relative; }
+    bool ok() const { return port() != 0; }
+    quint16 port() const { return printedPort(); }
     // Points the current install root's Service.ini at this host.
     void useIt() const;
     tv::messages::FtpAccount account(const char* password = kPassword) const;
-
-private:
-    QTemporaryDir home_;
-    QProcess process_;
-    quint16 port_ = 0;
 };
 
 QByteArray readAll(const QString& path);

@@ -1,4 +1,4 @@
-"""A real FTP host for the library's tests: the shared account "Tovlets" over a folder.
+"""A real FTP host for the tests: the shared account "Tovlets" over a folder.
 
 Usage: ftp_host.py ADDRESS HOME PASSWORD
 Binds ADDRESS on a free port, prints the port and "ready", serves until killed.
