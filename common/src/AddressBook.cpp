@@ -53,7 +53,8 @@ std::vector<AddressRecord> parseAddressBook(QByteArrayView bytes, AddressReader 
             qsizetype stop = line.indexOf('^', pos);
             if (stop < 0)
                 stop = line.size();
-            record.set(AddressField(f), fromWire(line.sliced(pos, stop - pos)));
+            // kept as read: a value that is wider than its field goes back unchanged
+            record.fields[size_t(f)] = fromWire(line.sliced(pos, stop - pos));
             pos = stop + 1;
         }
         records.push_back(std::move(record));

@@ -58,44 +58,50 @@ const QByteArray kFull =
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, AddressBookLines,
-    ::testing::Values(LineRow{"a full record: the nickname keeps its leading blank",
-                              AddressReader::Book, kFull, 1, 1, AddressField::Nickname, " Nick"},
-                      LineRow{"the last field is the Tovlet number", AddressReader::Book, kFull, 1,
-                              1, AddressField::Number, "77"},
-                      LineRow{"LF line ends as well as CRLF", AddressReader::Book,
-                              ":a^b^c^\n:d^e^f^\n", 2, 2, AddressField::Last, "f"},
-                      LineRow{"a short line leaves the missing fields empty", AddressReader::Book,
-                              ":Nick^Ann\r\n", 1, 1, AddressField::First, "Ann"},
-                      LineRow{"a short line: the number is empty", AddressReader::Book,
-                              ":Nick^Ann\r\n", 1, 1, AddressField::Number, ""},
-                      LineRow{"the book takes every line and counts it", AddressReader::Book,
-                              "junk line\r\n\r\n:x^y^z^\r\n", 3, 3, AddressField::Last, "z"},
-                      LineRow{"the viewer takes only ':' lines and counts them",
-                              AddressReader::Viewer, "junk line\r\n\r\n:x^y^z^\r\n", 1, 1,
-                              AddressField::Last, "z"},
-                      LineRow{"a '#' belongs to the value", AddressReader::Viewer,
-                              ":n^f^l^e^w^h^c^f^w^Apt #5^City^\r\n", 1, 1, AddressField::City,
-                              "City"},
-                      LineRow{"a last line without a line end still counts", AddressReader::Book,
-                              ":a^b^c^\r\n:d^e^Last", 2, 2, AddressField::Last, "Last"},
-                      LineRow{"an over-long line stays one record, its fields cut to their widths",
-                              AddressReader::Book,
-                              ":" + QByteArray(400, 'x') + "^" + QByteArray(40, 'p') + "\r\n", 1, 1,
-                              AddressField::Nickname, QByteArray(127, 'x')},
-                      LineRow{"an empty file is an empty book", AddressReader::Book, "", 0, 0,
-                              AddressField::Nickname, ""}));
+    ::testing::Values(
+        LineRow{"a full record: the nickname keeps its leading blank", AddressReader::Book, kFull,
+                1, 1, AddressField::Nickname, " Nick"},
+        LineRow{"the last field is the Tovlet number", AddressReader::Book, kFull, 1, 1,
+                AddressField::Number, "77"},
+        LineRow{"LF line ends as well as CRLF", AddressReader::Book, ":a^b^c^\n:d^e^f^\n", 2, 2,
+                AddressField::Last, "f"},
+        LineRow{"a short line leaves the missing fields empty", AddressReader::Book,
+                ":Nick^Ann\r\n", 1, 1, AddressField::First, "Ann"},
+        LineRow{"a short line: the number is empty", AddressReader::Book, ":Nick^Ann\r\n", 1, 1,
+                AddressField::Number, ""},
+        LineRow{"the book takes every line and counts it", AddressReader::Book,
+                "junk line\r\n\r\n:x^y^z^\r\n", 3, 3, AddressField::Last, "z"},
+        LineRow{"the viewer takes only ':' lines and counts them", AddressReader::Viewer,
+                "junk line\r\n\r\n:x^y^z^\r\n", 1, 1, AddressField::Last, "z"},
+        LineRow{"a '#' belongs to the value", AddressReader::Viewer,
+                ":n^f^l^e^w^h^c^f^w^Apt #5^City^\r\n", 1, 1, AddressField::City, "City"},
+        LineRow{"a last line without a line end still counts", AddressReader::Book,
+                ":a^b^c^\r\n:d^e^Last", 2, 2, AddressField::Last, "Last"},
+        LineRow{"an over-long line stays one record, its fields kept as read", AddressReader::Book,
+                ":" + QByteArray(400, 'x') + "^" + QByteArray(40, 'p') + "\r\n", 1, 1,
+                AddressField::Nickname, QByteArray(400, 'x')},
+        LineRow{"an empty file is an empty book", AddressReader::Book, "", 0, 0,
+                AddressField::Nickname, ""}));
 
-TEST(AddressBook, OverlongFieldsAreCutToTheirWidths)
+TEST(AddressBook, OverlongFieldsAreKeptAsReadAndWrittenBackUnchanged)
 {
     const auto records =
         tv::parseAddressBook(":" + QByteArray(300, 'n') + "^f^l^" + QByteArray(80, 'e') + "^w^" +
                                  QByteArray(30, '5') + "^\r\n",
                              AddressReader::Book);
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0][AddressField::Nickname].size(), 127);
-    EXPECT_EQ(records[0][AddressField::Email].size(), 51);
-    EXPECT_EQ(records[0][AddressField::HomePhone].size(), 19);
+    EXPECT_EQ(records[0][AddressField::Nickname].size(), 300);
+    EXPECT_EQ(records[0][AddressField::Email].size(), 80);
+    EXPECT_EQ(records[0][AddressField::HomePhone].size(), 30);
     EXPECT_EQ(records[0][AddressField::Last], "l");
+    // nothing that nobody touched is shortened on the way back
+    EXPECT_EQ(tv::formatAddressBook(records), ":" + QByteArray(300, 'n') + "^f^l^" +
+                                                  QByteArray(80, 'e') + "^w^" +
+                                                  QByteArray(30, '5') + "^^^^^^^^^^\n");
+    // what is set is cut to its field
+    auto changed = records[0];
+    changed.set(AddressField::Email, QString(80, u'e'));
+    EXPECT_EQ(changed[AddressField::Email].size(), 51);
 }
 
 TEST(AddressBook, WrittenWithCrLfAndReadBackUnchanged)

@@ -61,7 +61,12 @@ bool AddressList::setValue(int key, int row, const QString& typed)
             continue;
         QString value = typed.left(kTypedMax);
         value.replace(u'^', u'~');
-        r.set(cardRowField(row), value);
+        // an untouched value (as the modify window shows it) stays as it was loaded, however
+        // wide
+        QString shown = r[cardRowField(row)].left(kTypedMax);
+        shown.replace(u'^', u'~');
+        if (value != shown)
+            r.set(cardRowField(row), value);
         return true;
     }
     return false;

@@ -1,5 +1,11 @@
 #include "ModifyWindow.h"
+
+#include "AddressList.h"
+#include "tv/AddressBook.h"
+
 #include "tv/CodePage.h"
+#include <QToolTip>
+#include <algorithm>
 
 #include "AddressList.h"
 #include "Tv_Countries.h"
@@ -38,6 +44,15 @@ ModifyWindow::ModifyWindow(const QColor& background, QWidget* owner)
     label_->setGeometry(8, 8, 110, 20);
     edit_->setGeometry(118, 8, 246, 22);
     edit_->setMaxLength(kValueMax);
+    // More typed than the field's record holds: nothing is cut silently, the user is told.
+    connect(edit_, &QLineEdit::inputRejected, this, [this] {
+        const QString note = QStringLiteral("%1 holds at most %2 characters.")
+                                 .arg(label_->text().trimmed())
+                                 .arg(edit_->maxLength());
+        edit_->setToolTip(note);
+        QToolTip::showText(edit_->mapToGlobal(QPoint(0, edit_->height())), note, edit_);
+        emit tooMuchTyped(note);
+    });
     tv::refuseChars(edit_);
     countries_->setGeometry(118, 8, 246, 22);
     countries_->setMaxVisibleItems(12);
@@ -80,6 +95,9 @@ void ModifyWindow::fill(int row, const QString& value, const QString& nickname)
         }
         countries_->setCurrentIndex(at);
     } else {
+        // What the field's record holds; a wider value loaded from the book stays whole.
+        const int width = addressFieldWidth(cardRowField(row));
+        edit_->setMaxLength(std::min<int>(kValueMax, std::max<int>(width, int(value.size()))));
         edit_->setText(value.left(kValueMax));
     }
 }

@@ -44,6 +44,8 @@ public:
 signals:
     // The user asked to store value() into row().
     void stored(int row, const QString& value);
+    // More was typed than the row's field holds; what the user was told.
+    void tooMuchTyped(const QString& note);
 
 private:
     int row_ = -1;

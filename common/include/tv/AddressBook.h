@@ -53,7 +53,8 @@ enum class AddressReader { Book, Viewer };
 
 // Records in file order. Keys count every line (Book) or the taken lines (Viewer), from 1.
 // Fields missing from a short line are empty; text after the 15th field is ignored; a long
-// line stays one record (its fields are cut to their widths).
+// line stays one record. Values are kept as read, so what nobody changed is written back as
+// it was loaded.
 std::vector<AddressRecord> parseAddressBook(QByteArrayView bytes, AddressReader reader);
 
 // Every record as ":f1^...^f15^" and a line feed, in order.

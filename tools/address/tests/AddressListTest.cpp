@@ -106,12 +106,31 @@ TEST(AddressList, ShortAndOverlongLinesLoadAndSaveAsFullRecords)
     ASSERT_EQ(list.load(), tv::AddressBookStatus::Loaded);
     ASSERT_EQ(list.entries().size(), 3u);
     EXPECT_EQ(list.entries()[0][AddressField::First], "Only");
-    EXPECT_EQ(list.entries()[1][AddressField::Nickname].size(), 127);
+    EXPECT_EQ(list.entries()[1][AddressField::Nickname].size(), 2000) << "kept as read";
     ASSERT_EQ(list.save(), AddressList::SaveResult::Saved);
     const QByteArrayList lines = tv::readFile(tv::addressBookPath())->split('\n');
     ASSERT_EQ(lines.size(), 4); // three records and the empty piece after the last line end
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(lines[i].count('^'), 15) << "line " << i;
+    EXPECT_TRUE(lines[1].startsWith(":" + QByteArray(2000, 'x') + "^")) << "written back whole";
+}
+
+TEST(AddressList, UpdateWritesBackUntouchedValuesAsLoaded)
+{
+    tvtest::TestRoot root;
+    // a web site wider than its field, as another program may have written it
+    const QByteArray wide = QByteArray(300, 'w');
+    ASSERT_TRUE(tv::writeBinaryFile(tv::addressBookPath(),
+                                    ": Dan^Dan^Levi^d@l.org^" + wide + "^^^^^^^^^Israel^51^\r\n"));
+    AddressList list;
+    ASSERT_EQ(list.load(), tv::AddressBookStatus::Loaded);
+    const int key = list.entries()[0].key;
+    // "OK" on the untouched web row, a change of the city
+    ASSERT_TRUE(list.setValue(key, 3, QString::fromLatin1(wide)));
+    ASSERT_TRUE(list.setValue(key, 9, "Haifa"));
+    ASSERT_EQ(list.save(), AddressList::SaveResult::Saved);
+    EXPECT_EQ(tv::readFile(tv::addressBookPath()),
+              ": Dan^Dan^Levi^d@l.org^" + wide + "^^^^^^Haifa^^^Israel^51^\r\n");
 }
 
 } // namespace

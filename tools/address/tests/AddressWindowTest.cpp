@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTreeWidget>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace
@@ -171,6 +173,24 @@ TEST(AddressWindow, ModifyStoresWithTildesAndCancelStoresNothing)
     EXPECT_EQ(tv::readFile(tv::addressBookPath()), kBook);
     f.window->runCommand(304);
     EXPECT_TRUE(tv::readFile(tv::addressBookPath())->contains(": Bob^Bob^Br~own^"));
+}
+
+TEST(AddressWindow, TypingMoreThanTheFieldHoldsIsToldNotCutSilently)
+{
+    Fixture f;
+    f.window->selectEntry(2);
+    f.window->modifyRow(2); // Email: 51 characters
+    ModifyWindow* m = f.window->modifyWindow();
+    ASSERT_TRUE(m && m->isVisible());
+    QSignalSpy told(m, &ModifyWindow::tooMuchTyped);
+    m->editField()->clear();
+    QTest::keyClicks(m->editField(), QString(60, u'e'));
+    EXPECT_EQ(m->editField()->text().size(), 51) << "the field takes what fits";
+    ASSERT_GE(told.count(), 1) << "and says that more was typed";
+    EXPECT_EQ(told.first().first().toString(), "Email holds at most 51 characters.");
+    m->ok();
+    EXPECT_EQ((*f.list.find(2))[AddressField::Email], QString(51, u'e'))
+        << "what was shown is what is stored";
 }
 
 struct CountryRow {
