@@ -10,7 +10,12 @@
 #include <QTcpServer>
 
 #include <QTcpSocket>
-#include <limits>
+
+#if defined(__linux__)
+#include <cerrno>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <limits>
@@ -33,6 +38,23 @@ constexpr int kListenBacklog = 128;
 constexpr int kResumeMs = 1000;
 
 } // namespace
+
+// The listener hands each accepted descriptor straight to the server, which answers it at
+// once when it can and only wraps it in a socket object when it has to wait.
+class WebListener : public QTcpServer
+{
+public:
+    WebListener(std::function<void(qintptr)> incoming, QObject* parent)
+        : QTcpServer(parent), incoming_(std::move(incoming))
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override { incoming_(descriptor); }
+
+private:
+    std::function<void(qintptr)> incoming_;
+};
 
 // One accepted connection: its socket, the file being served and where it stands.
 class WebConnection : public QObject
@@ -96,14 +118,13 @@ bool WebServer::StartWebServer()
 {
     if (listener_)
         return true;
-    auto* listener = new QTcpServer(this);
+    auto* listener = new WebListener([this](qintptr fd) { onIncoming(fd); }, this);
     listener->setListenBacklogSize(kListenBacklog);
     if (!listener->listen(address_, port_)) {
         delete listener;
         return false;
     }
     listener_ = listener;
-    connect(listener_, &QTcpServer::newConnection, this, &WebServer::onNewConnection);
     // The listener stops accepting by itself when accept() fails for want of descriptors;
     // it is woken again after the same pause as ours.
     connect(listener_, &QTcpServer::acceptError, this, [this] { pauseAccepting(); });
@@ -118,8 +139,9 @@ void WebServer::StopWebServer()
     const bool wasRunning = listener_ != nullptr;
     resumeTimer_.stop();
     if (listener_) {
+        // Stopping may come from a slot that the listener's own accepting led to.
         listener_->close();
-        delete listener_;
+        listener_->deleteLater();
         listener_ = nullptr;
     }
     const auto open = connections_;
@@ -168,76 +190,190 @@ void WebServer::setClock(std::function<QDateTime()> clock)
     clock_ = std::move(clock);
 }
 
-void WebServer::onNewConnection()
+void WebServer::onIncoming(qintptr descriptor)
 {
-    while (listener_ && listener_->hasPendingConnections()) {
-        QTcpSocket* socket = listener_->nextPendingConnection();
-        if (!socket)
-            break;
-        // Out of room: the connection idle longest makes way for the new one. Near the
-        // descriptor limit another one goes too, so that accepting never runs dry (a
-        // listener that cannot accept is woken again and again); with nothing of ours to
-        // give up, accepting pauses for a moment instead. A new descriptor takes the lowest
-        // free number, so the holes that closed connections leave would be filled without
-        // warning: the number held when the limit came near is the room there is.
-        if (int(connections_.size()) >= std::min(maxConnections_, descriptorRoom_))
-            closeIdlest();
-        if (nearDescriptorLimit(socket->socketDescriptor())) {
-            descriptorRoom_ = std::max(1, int(connections_.size()));
-            if (!closeIdlest()) {
-                socket->abort();
-                socket->deleteLater();
-                pauseAccepting();
-                return;
-            }
+    // Out of room: the connection idle longest makes way for the new one. Near the
+    // descriptor limit another one goes too, so that accepting never runs dry (a listener
+    // that cannot accept is woken again and again); with nothing of ours to give up,
+    // accepting pauses for a moment instead. A new descriptor takes the lowest free number,
+    // so the holes that closed connections leave would be filled without warning: the
+    // number held when the limit came near is the room there is.
+    if (int(connections_.size()) >= std::min(maxConnections_, descriptorRoom_))
+        closeIdlest();
+    if (nearDescriptorLimit(descriptor)) {
+        descriptorRoom_ = std::max(1, int(connections_.size()));
+        if (!closeIdlest()) {
+            QTcpSocket refused;
+            refused.setSocketDescriptor(descriptor);
+            refused.abort();
+            pauseAccepting();
+            return;
         }
-        auto* c = new WebConnection(socket, this);
-        connections_.insert(c);
-        if (!idleTimer_.isActive())
-            idleTimer_.start();
+    }
+#if defined(__linux__)
+    if (serveAtOnce(int(descriptor)))
+        return;
+#endif
+    auto* socket = new QTcpSocket;
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    adopt(socket);
+}
 
-        connect(socket, &QTcpSocket::readyRead, c, [this, c] {
-            if (c->gone)
-                return;
-            c->activity.restart();
-            // One read is one whole request; whatever else is already waiting belongs to
-            // it and is dropped.
-            const QByteArray request = c->socket->read(kMaxRequestBytes);
-            c->socket->skip(c->socket->bytesAvailable());
-            if (c->finishing || request.isEmpty())
-                return;
-            handleRequest(c, request);
-        });
-        connect(socket, &QTcpSocket::bytesWritten, c, [this, c] {
-            if (c->gone)
-                return;
-            c->activity.restart();
-            if (c->finishing || !c->file)
-                return;
-            const PumpResult r =
-                pumpFile(*c->file, c->offset, *c->socket, kMaxPending, c->sent, kSendPiece);
-            switch (r) {
-            case PumpResult::Waiting:
-                return;
-            case PumpResult::Finished:
-                c->file.reset();
-                c->finishing = true;
-                c->socket->disconnectFromHost();
-                return;
-            case PumpResult::ReadError:
-                c->file.reset();
-                c->finishing = true;
-                c->socket->write(webStatusBody(webstatus::InternalError));
-                c->socket->disconnectFromHost();
-                return;
-            case PumpResult::WriteError:
-                discard(c);
-                return;
-            }
-        });
-        connect(socket, &QTcpSocket::disconnected, c, [this, c] { discard(c); });
-        connect(socket, &QTcpSocket::errorOccurred, c,
-                [this, c](QAbstractSocket::SocketError) { discard(c); });
+#if defined(__linux__)
+bool WebServer::serveAtOnce(int fd)
+{
+    // Most visitors have sent their request by the time they are accepted: then it is
+    // answered here and now, a page that fits in one send without any socket object, timer
+    // or event in between. Whatever came with the request is read in the same call and
+    // dropped, as a later read would drop it.
+    thread_local char in[64 * 1024];
+    const ssize_t got = ::recv(fd, in, sizeof in, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return false; // the request is still on its way
+    auto closeNow = [&] {
+        ::close(fd);
+        emit connectionClosed();
+        return true;
+    };
+    if (got <= 0)
+        return closeNow(); // gone already, or failed
+
+    const QByteArray request(in, int(std::min<ssize_t>(got, kMaxRequestBytes)));
+    const WebDecision d = decideRequest(request, permissions_, folders_);
+    if (d.visit) {
+        const QDateTime when = clock_();
+        logVisit(*d.visit, when);
+        if (d.visit->log != VisitorLog::Pages)
+            emit visitorArrived(*d.kind, d.visit->nickname, when);
+        if (!listener_)
+            return closeNow(); // stopped meanwhile
+    }
+    int status = d.status.value_or(-1);
+    std::unique_ptr<QFile> file;
+    if (status < 0) {
+        file = std::make_unique<QFile>(d.file);
+        if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            status = webstatus::NotFound;
+            file.reset();
+        } else {
+            emit pageServed(d.reportName);
+            if (!listener_)
+                return closeNow();
+        }
+    }
+    const bool announced = file != nullptr;
+    QByteArray out;
+    bool more = false;
+    if (status >= 0) {
+        out = webStatusBody(status);
+    } else {
+        out.resize(kSendPiece);
+        const qint64 n = file->read(out.data(), kSendPiece);
+        if (n < 0) {
+            out = webStatusBody(webstatus::InternalError);
+            file.reset();
+        } else {
+            out.resize(n);
+            more = n == kSendPiece;
+            if (!more)
+                file.reset();
+        }
+    }
+    const qint64 fileBytes = file || status < 0 ? out.size() : 0;
+    const ssize_t put =
+        ::send(fd, out.constData(), size_t(out.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        return closeNow();
+    if (put == out.size() && !more)
+        return closeNow();
+
+    // The rest waits for the peer to take it: from here on the connection is an ordinary one.
+    auto* socket = new QTcpSocket;
+    if (!socket->setSocketDescriptor(fd)) {
+        delete socket;
+        return closeNow();
+    }
+    WebConnection* c = adopt(socket);
+    c->kind = d.kind;
+    c->announced = announced;
+    const qint64 taken = std::max<qint64>(put, 0);
+    if (taken < out.size())
+        c->socket->write(out.constData() + taken, out.size() - taken);
+    if (!more) {
+        c->finishing = true;
+        c->socket->disconnectFromHost();
+        return true;
+    }
+    c->file = std::move(file);
+    c->offset = fileBytes;
+    c->sent = fileBytes;
+    // The socket's own write notice carries the rest.
+    continueFile(c, false);
+    return true;
+}
+#endif
+
+WebConnection* WebServer::adopt(QTcpSocket* socket)
+{
+    auto* c = new WebConnection(socket, this);
+    connections_.insert(c);
+    if (!idleTimer_.isActive())
+        idleTimer_.start();
+
+    connect(socket, &QTcpSocket::readyRead, c, [this, c] {
+        if (c->gone)
+            return;
+        c->activity.restart();
+        // One read is one whole request; whatever else is already waiting belongs to it and
+        // is dropped.
+        const QByteArray request = c->socket->read(kMaxRequestBytes);
+        c->socket->skip(c->socket->bytesAvailable());
+        if (c->finishing || request.isEmpty())
+            return;
+        handleRequest(c, request);
+    });
+    connect(socket, &QTcpSocket::bytesWritten, c, [this, c] {
+        if (c->gone)
+            return;
+        c->activity.restart();
+        if (c->finishing || !c->file)
+            return;
+        continueFile(c, false);
+    });
+    connect(socket, &QTcpSocket::disconnected, c, [this, c] { discard(c); });
+    connect(socket, &QTcpSocket::errorOccurred, c,
+            [this, c](QAbstractSocket::SocketError) { discard(c); });
+    return c;
+}
+
+void WebServer::continueFile(WebConnection* c, bool handOverNow)
+{
+    const PumpResult r =
+        pumpFile(*c->file, c->offset, *c->socket, kMaxPending, c->sent, kSendPiece);
+    // Only a whole answer is handed over at once: a file still going on is carried by the
+    // socket's own write notices, which a flush here could swallow.
+    if (handOverNow && r != PumpResult::Waiting)
+        c->socket->flush();
+    switch (r) {
+    case PumpResult::Waiting:
+        return;
+    case PumpResult::Finished:
+        c->file.reset();
+        c->finishing = true;
+        c->socket->disconnectFromHost();
+        return;
+    case PumpResult::ReadError:
+        c->file.reset();
+        c->finishing = true;
+        c->socket->write(webStatusBody(webstatus::InternalError));
+        c->socket->disconnectFromHost();
+        return;
+    case PumpResult::WriteError:
+        discard(c);
+        return;
     }
 }
 
@@ -283,20 +419,7 @@ void WebServer::handleRequest(WebConnection* c, const QByteArray& request)
     }
     // The first pieces go now, handed to the system at once; bytesWritten carries on with the
     // rest.
-    const PumpResult r =
-        pumpFile(*c->file, c->offset, *c->socket, kMaxPending, c->sent, kSendPiece);
-    c->socket->flush();
-    if (r == PumpResult::Waiting)
-        return;
-    c->file.reset();
-    if (r == PumpResult::WriteError) {
-        discard(c);
-        return;
-    }
-    if (r == PumpResult::ReadError)
-        c->socket->write(webStatusBody(webstatus::InternalError));
-    c->finishing = true;
-    c->socket->disconnectFromHost();
+    continueFile(c, true);
 }
 
 void WebServer::logVisit(const Visit& visit, const QDateTime& when)

@@ -22,6 +22,7 @@
 
 class QFile;
 class QTcpServer;
+class QTcpSocket;
 
 namespace tv::client
 {
@@ -80,7 +81,13 @@ signals:
 
 private:
     friend class WebConnection;
-    void onNewConnection();
+    void onIncoming(qintptr descriptor);
+    // Answers a connection whose request is already there, when the answer goes in one send;
+    // false when the request has not come yet (the connection then waits as a socket).
+    bool serveAtOnce(int descriptor);
+    WebConnection* adopt(QTcpSocket* socket);
+    // The next pieces of the file; handOverNow gives them to the system before returning.
+    void continueFile(WebConnection* c, bool handOverNow);
     void handleRequest(WebConnection* c, const QByteArray& request);
     void logVisit(const Visit& visit, const QDateTime& when);
     void discard(WebConnection* c);

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <iostream>
 #include <memory>
 
@@ -121,6 +122,121 @@ TEST_F(WebServerTest, OverlongVisitorFieldsAreLoggedWithinTheReadersLimits)
     EXPECT_EQ(pages, ":" + page.left(127) + "^05^10^2000^14^" + nick.left(35) + "^" +
                          QByteArray(10, '7') + "#\r\n");
     EXPECT_LE(pages.size() - 2, 255);
+}
+
+// A request is answered the same whether it is already there when the connection is taken
+// (answered at once) or comes after (answered from the socket's notice). Both orders are
+// forced here: the peer connects and sends before the server's loop runs, or the server has
+// taken the connection before the peer sends.
+struct Timing {
+    const char* note;
+    bool requestBeforeAccept;
+    QByteArray request;
+    QByteArray webtest::WebRoot::*reply; // the file the answer is, or null for a status body
+    int status;
+    const char* log; // the visitor log that gains a line, or null
+    QByteArray logLine;
+};
+
+void PrintTo(const Timing& t, std::ostream* os)
+{
+    *os << t.note;
+}
+
+class RequestTiming : public WebServerTest, public ::testing::WithParamInterface<Timing>
+{
+};
+
+TEST_P(RequestTiming, SameAnswerAndLog)
+{
+    const Timing& t = GetParam();
+    web.put("Www/huge.bin", webtest::pattern(1024 * 1024 + 5, 'h'));
+    QTcpSocket peer;
+    peer.connectToHost(kAddress, server.serverPort());
+    ASSERT_TRUE(peer.waitForConnected(5000)); // the server's loop has not run: not taken yet
+    if (t.requestBeforeAccept) {
+        peer.write(t.request);
+        ASSERT_TRUE(peer.waitForBytesWritten(5000));
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.connectionCount() == 1; }, 5000));
+        peer.write(t.request);
+    }
+    QByteArray reply;
+    QObject::connect(&peer, &QTcpSocket::readyRead, [&] { reply += peer.readAll(); });
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return peer.state() == QAbstractSocket::UnconnectedState; }, 10000));
+    reply += peer.readAll();
+    if (t.reply) {
+        EXPECT_TRUE(reply == web.*t.reply) << reply.size() << " bytes";
+    } else {
+        EXPECT_EQ(reply, webStatusBody(t.status));
+    }
+    if (t.log) {
+        EXPECT_EQ(web.log(t.log), t.logLine);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.connectionCount() == 0; }, 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, RequestTiming,
+    testing::Values(
+        Timing{"page, request there at once", true, "GET /lamp.htm^Dan^5120 HTTP/1.0\r\n\r\n",
+               &webtest::WebRoot::lamp, 0, "Hlist.tvr", ":lamp.htm^05^10^2000^14^Dan^5120#\r\n"},
+        Timing{"page, request after", false, "GET /lamp.htm^Dan^5120 HTTP/1.0\r\n\r\n",
+               &webtest::WebRoot::lamp, 0, "Hlist.tvr", ":lamp.htm^05^10^2000^14^Dan^5120#\r\n"},
+        Timing{"ID, request there at once", true, "TVR,Dan^5120\r\n", &webtest::WebRoot::idCard, 0,
+               "Ilist.tvr", ":05^10^2000^14^Dan^5120#\r\n"},
+        Timing{"ID, request after", false, "TVR,Dan^5120\r\n", &webtest::WebRoot::idCard, 0,
+               "Ilist.tvr", ":05^10^2000^14^Dan^5120#\r\n"},
+        Timing{"3000-byte page, request there at once",
+               true,
+               "GET /big.htm HTTP/1.0\r\n\r\n",
+               &webtest::WebRoot::page3000,
+               0,
+               nullptr,
+               {}},
+        Timing{"refused kind, request there at once",
+               true,
+               "POST / HTTP/1.0\r\n\r\n",
+               nullptr,
+               webstatus::NotImplemented,
+               nullptr,
+               {}},
+        Timing{"refused kind, request after",
+               false,
+               "POST / HTTP/1.0\r\n\r\n",
+               nullptr,
+               webstatus::NotImplemented,
+               nullptr,
+               {}},
+        Timing{"missing page, request there at once", true, "GET /gone.htm HTTP/1.0\r\n\r\n",
+               nullptr, webstatus::NotFound, "Hlist.tvr",
+               ":gone.htm^05^10^2000^14^Anonymous^#\r\n"}),
+    [](const auto& info) {
+        std::string name = info.param.note;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+// A file larger than one send starts at once and goes on as the peer takes it.
+TEST_F(WebServerTest, LargeFileRequestedBeforeTheConnectionIsTakenArrivesWhole)
+{
+    const QByteArray big = webtest::pattern(1024 * 1024 + 5, 'h');
+    web.put("Www/huge.bin", big);
+    QTcpSocket peer;
+    peer.connectToHost(kAddress, server.serverPort());
+    ASSERT_TRUE(peer.waitForConnected(5000));
+    peer.write("GET /huge.bin HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(peer.waitForBytesWritten(5000));
+    QByteArray reply;
+    QObject::connect(&peer, &QTcpSocket::readyRead, [&] { reply += peer.readAll(); });
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return peer.state() == QAbstractSocket::UnconnectedState; }, 30000));
+    reply += peer.readAll();
+    EXPECT_EQ(reply.size(), big.size());
+    EXPECT_TRUE(reply == big);
 }
 
 TEST_F(WebServerTest, LogsAreAppendedNeverRewritten)
