@@ -292,6 +292,15 @@ void Program::serve(QWidget* window, CommandTable table, Ending ending, bool end
                          Qt::QueuedConnection);
     if (endpoint_)
         serveWindow(*endpoint_, window, std::move(table), std::move(ending));
+    // A window the user asked for opens in front of the others, also where the window
+    // manager would keep a newcomer behind the window that has the focus.
+    QPointer<QWidget> w(window);
+    QTimer::singleShot(0, window, [w] {
+        if (w && w->isVisible()) {
+            w->raise();
+            w->activateWindow();
+        }
+    });
 }
 
 int Program::exec()

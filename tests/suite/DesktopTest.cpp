@@ -241,6 +241,31 @@ TEST_F(Desktop, APageHandedToTheBrowserBringsItToTheFront)
         << stacking().join(' ').toStdString() << " browser " << browserId.toStdString();
 }
 
+TEST_F(Desktop, AToolOpensInFrontAndStartedAgainComesToTheFront)
+{
+    QProcess* main = start("Tovera");
+    ASSERT_TRUE(tv::winbus::waitForWindow("TheMain32WClass", 15000));
+    QString mainId;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !(mainId = windowOf(main->processId())).isEmpty(); }, 10000));
+    const auto top = [&] { return stacking().value(stacking().size() - 1); };
+    // the address book opens over the main window that has the focus
+    QProcess* book = start("Tv_Address", "M");
+    ASSERT_TRUE(tv::winbus::waitForWindow("Main32AddressClass", 15000));
+    QString bookId;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !(bookId = windowOf(book->processId())).isEmpty(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return top() == bookId; }, 5000));
+    // the user goes back to the main window; the book started again comes forward
+    run("xdotool", {"windowactivate", "--sync", QString::number(mainId.toULongLong(nullptr, 16))},
+        display);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == mainId; }, 5000));
+    QProcess* again = start("Tv_Address", "M");
+    ASSERT_TRUE(again->waitForFinished(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return top() == bookId; }, 5000))
+        << stacking().join(' ').toStdString() << " book " << bookId.toStdString();
+}
+
 TEST_F(Desktop, EveryWindowCarriesAnIconOfItsOwn)
 {
     struct Shown {
