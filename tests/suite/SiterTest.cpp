@@ -1,4 +1,5 @@
 #include "ChatRoom.h"
+#include "LayoutCheck.h"
 #include "SiterWindow.h"
 #include "SitesFile.h"
 #include "TestRoot.h"
@@ -187,6 +188,7 @@ TEST_F(SiterTest, ListCommandsAndCloseWriteTheFileSendKeepsItsOldContent)
 
     const QString png = QDir::temp().filePath("tovera-siter.png");
     EXPECT_TRUE(w->grab().save(png));
+    EXPECT_EQ(tvtest::layoutProblems(&*w), QStringList());
     std::cout << "Tv_Siter window: " << png.toStdString() << "\n";
 
     w->button("Close")->click();

@@ -1,6 +1,7 @@
 // Whispers between two simulated users, each with a chat room listening on a loopback
 // address of its own.
 #include "ChatRoom.h"
+#include "LayoutCheck.h"
 #include "TestRoot.h"
 #include "WhisperWindow.h"
 #include "tv/Skin.h"
@@ -83,6 +84,7 @@ TEST_F(WhisperTest, ReachesTheAddresseeAsFromAndTheSenderAsTo)
     QTest::keyClicks(w->typingPane(), "hello there");
     const QString png = QDir::temp().filePath("tovera-whisper.png");
     EXPECT_TRUE(w->grab().save(png));
+    EXPECT_EQ(tvtest::layoutProblems(&*w), QStringList());
     std::cout << "Tv_MessagerS window: " << png.toStdString() << "\n";
     QTest::keyClick(w->typingPane(), Qt::Key_Return);
 

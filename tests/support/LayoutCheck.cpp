@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QToolButton>
 #include <QTreeView>
 #include <QWidget>
 
@@ -34,6 +35,9 @@ QString nameOf(const QWidget* w)
 // The text a control shows in one line, when it shows one.
 QString caption(const QWidget* w)
 {
+    if (const auto* t = qobject_cast<const QToolButton*>(w);
+        t && t->toolButtonStyle() == Qt::ToolButtonIconOnly)
+        return {}; // the text is its tool tip
     if (const auto* b = qobject_cast<const QAbstractButton*>(w))
         return b->text();
     if (const auto* l = qobject_cast<const QLabel*>(w))
@@ -68,6 +72,8 @@ void checkColumns(const QTreeView* view, QStringList& problems)
         if (view->isColumnHidden(c))
             continue;
         const int width = view->columnWidth(c);
+        if (width <= 2)
+            continue; // a key column kept a pixel wide, out of sight
         if (!header->isHidden()) {
             const QString heading = model->headerData(c, Qt::Horizontal).toString().trimmed();
             const int margin =
@@ -113,8 +119,8 @@ void check(const QWidget* parent, const QStringList& mayOverlap, QStringList& pr
     QList<const QWidget*> shown;
     for (const QObject* o : parent->children()) {
         const auto* w = qobject_cast<const QWidget*>(o);
-        if (!w || w->isWindow() || !w->isVisible())
-            continue;
+        if (!w || w->isWindow() || !w->isVisible() || w->inherits("QSizeGrip"))
+            continue; // a status bar's grip is drawn in its corner, whatever its geometry
         shown << w;
         if (!parent->rect().contains(w->geometry()))
             problems << QStringLiteral("outside its parent: ") + nameOf(w);

@@ -109,7 +109,11 @@ GraphWindow::GraphWindow(const GraphStart& start, VisitLog log, const Skin& skin
         auto* b = new FlatButton(QLatin1String(captions[i]), this);
         b->setBackground(background());
         b->setToolTip(QLatin1String(tips[i]));
-        b->setFixedSize(44, 20);
+        // 44 pixels, or the width of the widest caption it takes inside the bevel
+        int width = 44;
+        for (const char* c : {"Reset", "Graph", "Time", "Bar", "Date"})
+            width = std::max(width, b->fontMetrics().horizontalAdvance(QLatin1String(c)) + 12);
+        b->setFixedSize(width, 20);
         connect(b, &QAbstractButton::clicked, this,
                 [this, i] { command(static_cast<Command>(i)); });
         buttons_[i] = b;

@@ -8,6 +8,7 @@
 #include "tv/FlatButton.h"
 #include "tv/RefusedChars.h"
 #include "tv/Skin.h"
+#include "tv/TitleFit.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -99,7 +100,7 @@ SendWindow::SendWindow(std::unique_ptr<MessageSender> sender, AudioDevices& devi
     animation_.setInterval(350);
     connect(&animation_, &QTimer::timeout, this, &SendWindow::animate);
 
-    resize(210 - 6, 255 - 22);
+    resize(tv::widthForTitle(plainTitle(), 210 - 6), 255 - 22); // the title whole
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->availableGeometry();
         move(s.right() / 2 - 225, s.bottom() / 4);

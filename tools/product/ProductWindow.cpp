@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tv::product
 {
@@ -308,6 +309,18 @@ void ProductWindow::fill(const FetchOutcome& outcome)
         item->setTextAlignment(ColPage, Qt::AlignCenter);
     }
     stack_->setCurrentWidget(list_);
+    // the short columns show their texts whole; "Product" takes the rest
+    for (int c : {int(ColCategory), int(ColPrice), int(ColLocation)}) {
+        const int least = list_->columnWidth(c);
+        list_->resizeColumnToContents(c);
+        list_->setColumnWidth(c, std::max(least, list_->columnWidth(c)));
+    }
+    // and the window grows while the longest name does not fit
+    int name = 0;
+    for (const Product& p : products_)
+        name = std::max(name, list_->fontMetrics().horizontalAdvance(p.name) + 12);
+    if (const int missing = name - list_->columnWidth(ColProduct); missing > 0)
+        resize(width() + missing, height());
     list_->setSortingEnabled(true);
     list_->sortByColumn(ColProduct, Qt::AscendingOrder);
     list_->setCurrentItem(list_->topLevelItem(0));

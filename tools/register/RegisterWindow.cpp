@@ -189,8 +189,8 @@ void RegisterWindow::layoutControls()
     newBox_->setGeometry(7, kBoxTop, kBoxWidth, kBoxHeight);
     oldBox_->setGeometry(kWidth - 7 - kBoxWidth, kBoxTop, kBoxWidth, kBoxHeight);
     // The radio buttons sit over the blanks that open each group's title.
-    newRadio_->setGeometry(newBox_->x() + 10, kBoxTop - 1, 20, 18);
-    oldRadio_->setGeometry(oldBox_->x() + 10, kBoxTop - 1, 20, 18);
+    newRadio_->setGeometry(newBox_->x() + 10, kBoxTop, 20, 18);
+    oldRadio_->setGeometry(oldBox_->x() + 10, kBoxTop, 20, 18);
     newRadio_->raise();
     oldRadio_->raise();
 

@@ -1,5 +1,6 @@
 #include "ConflictDialog.h"
 #include "EditorTestFixture.h"
+#include "LayoutCheck.h"
 #include "LocationsDialog.h"
 #include "PageFiles.h"
 #include "ProductListView.h"
@@ -379,12 +380,15 @@ TEST_F(Sheet, BothTabsAndTheLocationsDialogLookFinished)
         EXPECT_TRUE(inside(sheet, w)) << w->objectName().toStdString();
     EXPECT_EQ(sheet.advertiseBox()->text(), QStringLiteral("Advertise this item."));
     saveShot(sheet, "editor-sheet-details.png");
+    EXPECT_EQ(tvtest::layoutProblems(&sheet), QStringList());
+    EXPECT_EQ(tvtest::layoutProblems(window.get()), QStringList());
     sheet.showPageTab();
     QTest::qWait(50);
     for (QWidget* w :
          std::initializer_list<QWidget*>{sheet.titleEdit(), sheet.textEdit(), sheet.emailEdit()})
         EXPECT_TRUE(inside(sheet, w)) << w->objectName().toStdString();
     saveShot(sheet, "editor-sheet-page.png");
+    EXPECT_EQ(tvtest::layoutProblems(&sheet), QStringList());
 
     ASSERT_TRUE(store->locations().addCity(0, *store->newCityId(0), "Nice"));
     LocationsDialog d(window.get(), *store, {0, 0});
@@ -396,6 +400,7 @@ TEST_F(Sheet, BothTabsAndTheLocationsDialogLookFinished)
     EXPECT_TRUE(inside(d, d.countriesList()));
     EXPECT_TRUE(inside(d, d.citiesList()));
     saveShot(d, "editor-locations.png");
+    EXPECT_EQ(tvtest::layoutProblems(&d), QStringList());
 }
 
 TEST_F(Sheet, LocationsDialogAddsRenamesRefusesAndPicks)

@@ -1,4 +1,5 @@
 #include "AddressWindow.h"
+#include "LayoutCheck.h"
 #include "ModifyWindow.h"
 #include "TestRoot.h"
 #include "tv/FlatButton.h"
@@ -293,6 +294,8 @@ TEST(AddressWindow, ControlsFitTheWindowWithoutOverlap)
         for (int j = i + 1; j < modify.size(); ++j)
             EXPECT_FALSE(modify[i]->geometry().intersects(modify[j]->geometry())) << i << j;
     }
+    EXPECT_EQ(tvtest::layoutProblems(&*f.window), QStringList());
+    EXPECT_EQ(tvtest::layoutProblems(&*m), QStringList());
     if (const QByteArray dir = qgetenv("TV_SCREENSHOT_DIR"); !dir.isEmpty()) {
         f.window->grab().save(QString::fromLocal8Bit(dir) + "/address.png");
         m->grab().save(QString::fromLocal8Bit(dir) + "/address-modify.png");

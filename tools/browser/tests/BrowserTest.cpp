@@ -1,5 +1,6 @@
 #include "BrowserBus.h"
 #include "BrowserWindow.h"
+#include "LayoutCheck.h"
 #include "StandInPeer.h"
 #include "TestRoot.h"
 
@@ -124,6 +125,7 @@ void saveShot(QWidget& w, const QString& name)
 {
     QDir().mkpath(QStringLiteral(TV_SHOTS_DIR));
     w.grab().save(QStringLiteral(TV_SHOTS_DIR "/") + name);
+    EXPECT_EQ(tvtest::layoutProblems(&w), QStringList());
 }
 
 // ---- addresses -------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "Graph1Window.h"
 #include "Graph2Window.h"
+#include "LayoutCheck.h"
 #include "ReportList.h"
 #include "TestRoot.h"
 #include "VisitorMenu.h"
@@ -52,6 +53,7 @@ QString shot(QWidget& w, const char* name)
     QDir().mkpath(QStringLiteral(TV_SHOTS_DIR));
     const QString path = QStringLiteral(TV_SHOTS_DIR "/") + QLatin1String(name);
     w.grab().save(path);
+    EXPECT_EQ(tvtest::layoutProblems(&w), QStringList());
     std::cout << "picture: " << path.toStdString() << "\n";
     return path;
 }

@@ -1,4 +1,5 @@
 #include "IdWindow.h"
+#include "LayoutCheck.h"
 #include "ServiceHarness.h"
 #include "TestRoot.h"
 #include "WebServer.h"
@@ -474,6 +475,7 @@ TEST(IdViewer, ControlsFitTheWindowWithoutOverlap)
     for (int row = 0; row < list->topLevelItemCount(); ++row)
         EXPECT_LE(list->fontMetrics().horizontalAdvance(list->topLevelItem(row)->text(0)),
                   list->columnWidth(0) - 8);
+    EXPECT_EQ(tvtest::layoutProblems(&*v.window), QStringList());
     if (const QByteArray dir = qgetenv("TV_SCREENSHOT_DIR"); !dir.isEmpty())
         v.window->grab().save(QString::fromLocal8Bit(dir) + "/id.png");
 }

@@ -6,6 +6,7 @@
 #include "FileList.h"
 #include "InstallWindow.h"
 #include "Installer.h"
+#include "LayoutCheck.h"
 #include "QtPrinters.h"
 #include "ResultWindow.h"
 #include "TestRoot.h"
@@ -96,12 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The places of a user whose home is `home`, as userPlaces() finds them there.
 InstallPlaces placesUnder(const QString& home, const QString& root = {})
 {
-    return {root.isEmpty() ? home + "/Tovera" : root,
-            home + "/Desktop",
-            home + "/.local/share/applications",
-            home + "/.local/share/desktop-directories",
-            home + "/.config/menus/applications-merged",
-            home + "/.local/share/icons/hicolor",
+    return {root.isEmpty() ? home + "/Tovera" : root,    home + "/Desktop",
+            home + "/.local/share/applications",         home + "/.local/share/desktop-directories",
+            home + "/.config/menus/applications-merged", home + "/.local/share/icons/hicolor",
             home + "/.config/Tovera/Installation.conf"};
 }
 
@@ -245,6 +243,7 @@ TEST_F(Installing, AMediumWithAFileRemovedGivesAResultWindowThatNamesIt)
                            "No shortcut \"Help\": Help/help11.htm is missing"}));
     const QString png = QDir::temp().filePath("tovera-install-failed.png");
     EXPECT_TRUE(w.grab().save(png));
+    EXPECT_EQ(tvtest::layoutProblems(&w), QStringList());
     std::cout << "Tv_Install result window: " << png.toStdString() << "\n";
     for (QWidget* c : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         EXPECT_TRUE(w.rect().contains(c->geometry())) << c->metaObject()->className();
@@ -378,6 +377,7 @@ TEST_F(Windows, PicturesShowTheControlsInsideTheirWindows)
         w->show();
         const QString png = QDir::temp().filePath(QString("tovera-install-%1.png").arg(n++));
         EXPECT_TRUE(w->grab().save(png));
+        EXPECT_EQ(tvtest::layoutProblems(&*w), QStringList());
         std::cout << "Tv_Install window: " << png.toStdString() << "\n";
         QList<QRect> placed;
         for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {

@@ -2,6 +2,7 @@
 // list and its pictures, and screenshots checked for a finished layout.
 
 #include "CenterWindow.h"
+#include "LayoutCheck.h"
 #include "MessageListDelegate.h"
 #include "MessagesTestSupport.h"
 #include "RefusalCheck.h"
@@ -70,6 +71,7 @@ void expectFinishedLayout(QWidget& w, const QString& shot)
     for (QWidget* c : children)
         if (c->isVisible() && !c->inherits("QMenu"))
             shown.push_back(c);
+    EXPECT_EQ(tvtest::layoutProblems(&w), QStringList());
     const QRect inside = w.rect();
     for (QWidget* c : shown) {
         EXPECT_TRUE(inside.contains(c->geometry())) << c->metaObject()->className();

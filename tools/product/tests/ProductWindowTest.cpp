@@ -1,4 +1,5 @@
 #include "ProductWindow.h"
+#include "LayoutCheck.h"
 #include "StandInPeer.h"
 #include "TestRoot.h"
 
@@ -119,6 +120,7 @@ TEST(ProductWindowTest, ListsTheProductsOfAFellow)
 
     QDir().mkpath(QStringLiteral(TV_SHOTS_DIR));
     w.grab().save(QStringLiteral(TV_SHOTS_DIR "/product-list.png"));
+    EXPECT_EQ(tvtest::layoutProblems(&w), QStringList());
 
     // A product's page goes to the browser through its owner's server.
     w.list()->setCurrentItem(lamp);

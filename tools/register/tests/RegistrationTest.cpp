@@ -2,6 +2,7 @@
 // the engine alone and through the window.
 #include "Registration.h"
 #include "BusyPicture.h"
+#include "LayoutCheck.h"
 #include "QtPrinters.h"
 #include "RefusalCheck.h"
 #include "RegisterWindow.h"
@@ -467,6 +468,7 @@ TEST_F(Window, PictureShowsEveryControlInsideAndApart)
     w.show();
     const QString png = QDir::temp().filePath("tovera-register.png");
     EXPECT_TRUE(w.grab().save(png));
+    EXPECT_EQ(tvtest::layoutProblems(&w), QStringList());
     std::cout << "Tv_Register window: " << png.toStdString() << "\n";
     EXPECT_EQ(w.size(), QSize(520, 345));
     // every visible control lies inside the window, and no two of one parent overlap

@@ -1,6 +1,7 @@
 // The voice window as the user sees it during a call: the boxes inside the window and
 // apart, captions not cut, the echo test's label and its effect.
 
+#include "LayoutCheck.h"
 #include "VoiceUsers.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ TEST(VoiceWindow, LayoutDuringACall)
     tv::voice::VoiceWindow& w = alice.window();
     ASSERT_TRUE(w.isVisible());
     const QImage shot = w.grab().toImage();
+    EXPECT_EQ(tvtest::layoutProblems(&w), QStringList());
     shot.save(QFileInfo(QStringLiteral(TOVERA_TEST_ROOT)).absolutePath() + "/voice-window.png");
 
     const QRect inside = w.rect();
