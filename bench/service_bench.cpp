@@ -30,10 +30,14 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <arpa/inet.h>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -276,5 +280,38 @@ int main(int argc, char** argv)
     std::printf("refused or failed           %d%s\n", refused, ok ? "" : " (some exchange failed)");
     for (const auto& s : services)
         s->stop();
+
+    // The peer figure: the same kind of datagram to the same members, one sendto each from one
+    // thread, as the service sent them before it took batches on threads of its own.
+    {
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(binds.front().toIPv4Address());
+        ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        std::vector<sockaddr_in> to(static_cast<size_t>(members));
+        for (int i = 0; i < members; ++i) {
+            to[size_t(i)].sin_family = AF_INET;
+            to[size_t(i)].sin_port = htons(config.memberDatagramPort);
+            to[size_t(i)].sin_addr.s_addr = htonl(address(i).toIPv4Address());
+        }
+        const QByteArray d = ":A12345^Member123^12^127.97.0.1^Haifa^ \r\n";
+        const int sample = 200000;
+        const CpuTime before = processCpu();
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < sample; ++i)
+            sendto(fd, d.constData(), size_t(d.size()), 0,
+                   reinterpret_cast<const sockaddr*>(&to[size_t(i % members)]),
+                   sizeof(sockaddr_in));
+        const double us = double(t.nsecsElapsed()) / 1e3 / sample;
+        const CpuTime after = processCpu();
+        ::close(fd);
+        std::printf(
+            "peer: one sendto each       %.2f us a datagram (%.2f s user, %.2f s system for "
+            "%d): %.1f s for the %llu above on one thread\n",
+            us, after.user - before.user, after.system - before.system, sample,
+            us * double(totalDatagrams) / 1e6, static_cast<unsigned long long>(totalDatagrams));
+    }
     return ok && refused == 0 ? 0 : 1;
 }
