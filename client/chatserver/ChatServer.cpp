@@ -1,5 +1,7 @@
 #include "ChatServer.h"
+
 #include "tv/CodePage.h"
+#include "tv/ProgramFrame.h"
 
 #include "ChatWindow.h"
 #include "tv/DescriptorLimit.h"
@@ -107,6 +109,8 @@ void ChatServer::acceptPending()
         connect(
             s, &QTcpSocket::errorOccurred, this, [this, r] { endFromNetwork(r); },
             Qt::QueuedConnection);
+        // several chats, and a chat with a fellow on the same desktop, do not open on one another
+        cascade(w, QStringLiteral("chat"));
         w->show();
         emit chatOpened(w);
         // Bytes that came with the connection are read at once.

@@ -266,6 +266,30 @@ TEST_F(Desktop, AToolOpensInFrontAndStartedAgainComesToTheFront)
         << stacking().join(' ').toStdString() << " book " << bookId.toStdString();
 }
 
+TEST_F(Desktop, IdViewersCascadeInsteadOfStackingOnOneAnother)
+{
+    QProcess* first = start("Tv_Id", "^1^");
+    QString firstId;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(firstId = windowOf(first->processId())).isEmpty(); },
+                                15000));
+    QProcess* second = start("Tv_Id", "^2^");
+    QString secondId;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !(secondId = windowOf(second->processId())).isEmpty(); }, 15000));
+    QRect a, b;
+    // a step of 24 pixels down and right for each window of the kind already open
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            a = frameOf(firstId);
+            b = frameOf(secondId);
+            const QPoint d = b.topLeft() - a.topLeft();
+            return d.x() == d.y() && d.x() != 0 && d.x() % 24 == 0;
+        },
+        5000))
+        << a.x() << "," << a.y() << " and " << b.x() << "," << b.y();
+    EXPECT_EQ(a.size(), b.size());
+}
+
 TEST_F(Desktop, EveryWindowCarriesAnIconOfItsOwn)
 {
     struct Shown {
