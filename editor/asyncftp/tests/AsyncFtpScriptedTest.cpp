@@ -15,18 +15,6 @@ using tv::editor::AsyncFtp;
 namespace
 {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
 // The commands after the login and the folder commands, with PORT arguments dropped.
 QByteArrayList afterLogin(const QByteArrayList& all)
 {

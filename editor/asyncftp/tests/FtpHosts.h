@@ -4,6 +4,7 @@
 
 #include "RealFtpHost.h"
 #include "ScriptedFtpHost.h"
+#include "TestFiles.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -23,6 +24,13 @@ namespace asyncftptest
 {
 
 inline const char* const kPassword = "Zu8-host-pw";
+
+// The bytes of a file; "<missing>" when there is none.
+inline QByteArray readAll(const QString& path)
+{
+    return tvtest::readAll(path, "<missing>");
+}
+using tvtest::writeAll;
 
 // The reference service's FTP host (the shared account "Tovlets" over a temporary home).
 class RealFtpHost : public tvtest::RealFtpHost

@@ -2,7 +2,6 @@
 
 #include "tv/ServiceSettings.h"
 
-#include <QFile>
 
 #include <algorithm>
 
@@ -69,18 +68,6 @@ void storeAccount(const char* host, const char* password)
 {
     useFtpPort(1);
     func32_ChakOffLineMessage(nullptr, host, "Tovlets", password, "0");
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 } // namespace ftptest

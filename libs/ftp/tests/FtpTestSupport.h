@@ -4,6 +4,7 @@
 
 #include "RealFtpHost.h"
 #include "ScriptedFtpHost.h"
+#include "TestFiles.h"
 #include "Tv_Ftp.h"
 
 #include <QByteArray>
@@ -84,7 +85,7 @@ void useFtpPort(quint16 port);
 // plain client functions can log in.
 void storeAccount(const char* host, const char* password);
 
-QByteArray readAll(const QString& path);
-bool writeAll(const QString& path, const QByteArray& bytes);
+using tvtest::readAll;
+using tvtest::writeAll;
 
 } // namespace ftptest

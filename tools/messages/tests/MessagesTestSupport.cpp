@@ -2,7 +2,6 @@
 
 #include "tv/ServiceSettings.h"
 
-#include <QFile>
 
 namespace msgtest
 {
@@ -19,18 +18,6 @@ void FtpHost::useIt() const
 tv::messages::FtpAccount FtpHost::account(const char* password) const
 {
     return {kHostAddress, "Tovlets", password};
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 QByteArray voiceBytes(int blocks)

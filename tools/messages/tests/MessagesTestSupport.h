@@ -4,6 +4,7 @@
 
 #include "MessageCenter.h"
 #include "RealFtpHost.h"
+#include "TestFiles.h"
 
 #include <QSignalSpy>
 #include <QString>
@@ -28,8 +29,8 @@ public:
     tv::messages::FtpAccount account(const char* password = kPassword) const;
 };
 
-QByteArray readAll(const QString& path);
-bool writeAll(const QString& path, const QByteArray& bytes);
+using tvtest::readAll;
+using tvtest::writeAll;
 // A voice file of `blocks` codec blocks with recognisable bytes.
 QByteArray voiceBytes(int blocks);
 
