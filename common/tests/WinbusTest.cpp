@@ -385,6 +385,7 @@ TEST(WinbusEndpoint, AModalLoopInACommandOutlivesTheConnectionThatCarriedIt)
     TestRoot root;
     tv::WinbusEndpoint endpoint("QLDXProductEditor");
     ASSERT_TRUE(endpoint.listen());
+    QLocalSocket sender;
     QList<int> seen;
     bool sheetDone = false;
     QObject::connect(&endpoint, &tv::WinbusEndpoint::command, [&](int id) {
@@ -395,8 +396,9 @@ TEST(WinbusEndpoint, AModalLoopInACommandOutlivesTheConnectionThatCarriedIt)
         QTimer poll;
         bool posted = false;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!posted) { // other senders come and go while the sheet is open
+            if (!posted) {
                 posted = true;
+                sender.disconnectFromServer(); // the sender of the open command hangs up
                 EXPECT_TRUE(tv::winbus::postCommand("QLDXProductEditor", 40001));
                 EXPECT_TRUE(tv::winbus::postCommand("QLDXProductEditor", 40003));
             }
@@ -406,10 +408,15 @@ TEST(WinbusEndpoint, AModalLoopInACommandOutlivesTheConnectionThatCarriedIt)
         });
         poll.start(5);
         sheet.exec();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         sheetDone = true;
     });
-    ASSERT_TRUE(tv::winbus::postCommand("QLDXProductEditor", 40002));
+    // The sender connects first and sends a moment later, so that the command is read in
+    // the callback of its connection.
+    sender.connectToServer(tv::winbus::serverName("QLDXProductEditor"));
+    ASSERT_TRUE(sender.waitForConnected(2000));
+    QTest::qWait(50);
+    sender.write(tv::winbus::encode({Kind::Command, 40002, {}, false, {}}));
+    ASSERT_TRUE(sender.waitForBytesWritten(2000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheetDone; }, 10000));
     ASSERT_TRUE(tv::winbus::postCommand("QLDXProductEditor", 40004));
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 4; }, 5000));
