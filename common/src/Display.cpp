@@ -1,7 +1,5 @@
 #include "tv/Display.h"
 
-#include "tv/UserRoot.h"
-
 #include <QStringList>
 
 #include <cstdio>
@@ -43,12 +41,8 @@ QString noDisplayText(const QString& program)
 
 bool requireDisplay(const char* program)
 {
-    if (haveDisplay()) {
-        // Every program passes here first: a user's first start of a shared installation
-        // makes the user's root.
-        prepareUserRoot();
+    if (haveDisplay())
         return true;
-    }
     std::fputs(noDisplayText(QString::fromLocal8Bit(program)).toLocal8Bit().constData(), stderr);
     return false;
 }

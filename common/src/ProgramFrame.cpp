@@ -1,4 +1,5 @@
 #include "tv/ProgramFrame.h"
+#include "tv/UserRoot.h"
 
 #include "tv/Display.h"
 #include "tv/InstallRoot.h"
@@ -337,7 +338,9 @@ QIcon programIcon(const QString& program)
 
 void runStartupSteps()
 {
-    // Steps every program of the suite takes before its own start go here.
+    // Steps every program of the suite takes before its own start: a user's first start of
+    // a shared installation makes the user's root.
+    prepareUserRoot();
 }
 
 int runProgram(int argc, char** argv, const char* name, const std::function<int(Program&)>& body)
