@@ -2,6 +2,7 @@
 // digits and the address's 27, the card's 127-character values, 15-character number and 15
 // lines, and the e-mail address's 259 characters.
 
+#include "CardBook.h"
 #include "IdCard.h"
 #include "IdCommandLine.h"
 #include "IdWindow.h"
@@ -178,6 +179,45 @@ TEST_P(MailtoWidth, AtMost259Characters)
 INSTANTIATE_TEST_SUITE_P(Widths, MailtoWidth,
                          testing::Values(MailCase{"Short", 10, 66}, MailCase{"Fills", 203, 259},
                                          MailCase{"OnePast", 204, 259}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LineBudgetCase {
+    const char* name;
+    int web;          // characters of the web site value
+    int nicknameKept; // characters of the nickname, its leading blank included
+    bool shortened;
+};
+
+class BookLineBudget : public testing::TestWithParam<LineBudgetCase>
+{
+};
+
+// A card stored in the address book gets one line of at most 255 characters, its line end
+// included: ":" and fifteen "^" and the line end leave 238 for the values. At 255 nothing
+// is cut; at 256 the longest value, the nickname here, gives up one character.
+TEST_P(BookLineBudget, OneLineOf255)
+{
+    const LineBudgetCase c = GetParam();
+    IdCard card;
+    card.nickname = u' ' + QString(126, QChar(u'n'));
+    card.values = {QStringLiteral("F"), QStringLiteral("L"), QString(),
+                   QString(c.web, QChar(u'w'))};
+    card.number = QStringLiteral("5120");
+    QStringList shortened;
+    const tv::AddressRecord r = cardRecord(card, &shortened);
+    EXPECT_EQ(r[tv::AddressField::Nickname].size(), c.nicknameKept);
+    EXPECT_EQ(r[tv::AddressField::WebSite], QString(c.web, QChar(u'w')));
+    EXPECT_EQ(r[tv::AddressField::Number], QStringLiteral("5120"));
+    EXPECT_EQ(shortened.contains(QStringLiteral("Nickname")), c.shortened);
+    qsizetype line = 1 + 15 + 1;
+    for (const QString& f : r.fields)
+        line += f.size();
+    EXPECT_LE(line, 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Budget, BookLineBudget,
+                         testing::Values(LineBudgetCase{"Line255", 105, 127, false},
+                                         LineBudgetCase{"Line256", 106, 126, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
