@@ -246,7 +246,9 @@ QString Program::commandLine() const
 
 bool Program::claim(const WindowName& name, SecondStart rule)
 {
-    const Instances instances = rule == SecondStart::Allowed ? Instances::Many : Instances::One;
+    const Instances instances = rule == SecondStart::Allowed         ? Instances::Many
+                                : rule == SecondStart::AllowedBeside ? Instances::Beside
+                                                                     : Instances::One;
     endpoint_ = std::make_unique<WinbusEndpoint>(name.windowClass, name.title, nullptr, instances);
     if (endpoint_->listen())
         return true;

@@ -92,8 +92,18 @@ bool WinbusEndpoint::listen()
         connect(raw, &QLocalServer::newConnection, this, [this, raw] { acceptPending(raw); });
         return server;
     };
-    server_ = claim(winbus::serverName(cls_, title_));
-    if (instances_ == Instances::Many) {
+    // A window that stands beside the single window of its class never holds the class
+    // name alone: that stays for the single one.
+    if (instances_ != Instances::Beside || !title_.isEmpty())
+        server_ = claim(winbus::serverName(cls_, title_));
+    if (instances_ == Instances::One) {
+        if (!server_)
+            return false;
+        // also on a numbered place, so that a message to every window of the class reaches
+        // it beside the several-at-once windows of the class (none free: found by name only)
+        for (int place = 1; place <= winbus::MaxInstances && !place_; ++place)
+            place_ = claim(winbus::placeName(cls_, place));
+    } else {
         // the class name may be held by an earlier window of the class; a title may not
         if (!server_ && !title_.isEmpty())
             return false;
@@ -103,10 +113,8 @@ bool WinbusEndpoint::listen()
             server_.reset();
             return false;
         }
-    } else if (!server_) {
-        return false;
     }
-    if (!title_.isEmpty())
+    if (!title_.isEmpty() && instances_ != Instances::Beside)
         alias_ = claim(winbus::serverName(cls_));
     return true;
 }

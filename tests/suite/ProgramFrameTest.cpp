@@ -65,11 +65,12 @@ struct Suite : ::testing::Test {
     {
         // what the programs started themselves (Tv_Address from Tv_Id, Tv_Voice from the
         // main client) ends with the test
-        for (const char* cls : {"Main32AddressClass", "MyAnswering32WClass", "ToveraBrowsr"})
+        for (const char* cls :
+             {"Main32AddressClass", "MyAnswering32WClass", "ToveraBrowsr", "MainVekta32WClass"})
             tv::winbus::postCloseAll(cls);
         tv::winbus::postDestroyAll("RealTimeSpeech32WClass");
         for (const char* cls : {"Main32AddressClass", "MyAnswering32WClass", "ToveraBrowsr",
-                                "RealTimeSpeech32WClass"})
+                                "MainVekta32WClass", "RealTimeSpeech32WClass"})
             tv::winbus::waitForWindowGone(cls, 5000);
         for (auto& p : started)
             if (p->state() != QProcess::NotRunning) {
@@ -96,6 +97,47 @@ struct Suite : ::testing::Test {
     }
 
     void registered() { tv::IdentityStore().write({"5120", "Dan", "12", "Haifa"}); }
+
+    // A fellow's client on the test's address: its web server (port 1360) answers every
+    // visitor's line with its ID card, whose web site is a page of `web`.
+    QTcpServer idServer, web;
+    int visits = 0;
+    void fellowServesItsCard()
+    {
+        ASSERT_TRUE(web.listen(QHostAddress(address), 0));
+        ASSERT_TRUE(idServer.listen(QHostAddress(address), 1360));
+        const QByteArray card = ":Ann\r\n:Ann\r\n:Lee\r\n:ann@example.com\r\n:http://" +
+                                address.toLatin1() + ':' + QByteArray::number(web.serverPort()) +
+                                "/MyPage.htm\r\n:\r\n:\r\n:\r\n:\r\n:Main 5\r\n:Haifa\r\n:\r\n:"
+                                "\r\n:Israel\r\n:7777\r\n<Info>\r\n";
+        QObject::connect(&idServer, &QTcpServer::newConnection, [this, card] {
+            while (QTcpSocket* visitor = idServer.nextPendingConnection()) {
+                QObject::connect(visitor, &QTcpSocket::readyRead, visitor, [this, visitor, card] {
+                    if (!visitor->readAll().contains("\r\n"))
+                        return;
+                    ++visits;
+                    visitor->write(card);
+                    visitor->disconnectFromHost();
+                });
+            }
+        });
+    }
+    // Whether the browser asked `web` for the card's page.
+    bool webPageAsked()
+    {
+        if (!QTest::qWaitFor([this] { return web.hasPendingConnections(); }, 20000))
+            return false;
+        QTcpSocket* peer = web.nextPendingConnection();
+        QByteArray request;
+        const bool whole = QTest::qWaitFor(
+            [&] {
+                peer->waitForReadyRead(50);
+                request += peer->readAll();
+                return request.contains("\r\n\r\n");
+            },
+            5000);
+        return whole && request.startsWith("GET /MyPage.htm ");
+    }
 };
 
 bool ends(QProcess* p, int ms = 10000)
@@ -122,6 +164,8 @@ struct Row {
     std::function<void(Suite&, const QString& cls, const QString& title)> post;
     // Whether what the click does has happened.
     std::function<bool(Suite&, QProcess*)> happened;
+    // What stands ready before the program starts (a stand-in peer).
+    std::function<void(Suite&)> before = {};
 };
 void PrintTo(const Row& r, std::ostream* os)
 {
@@ -162,6 +206,35 @@ auto windowAppears(const char* cls, const char* title = "")
     return [cls, title](Suite&, QProcess*) { return appears(cls, title); };
 }
 
+// For an ID viewer of the stand-in fellow: once the card has been read, posts the id until
+// `done` (each post of it does what a click does: a click before the card is in does nothing).
+auto onceTheCardIsIn(int id, std::function<bool(Suite&)> done)
+{
+    return [id, done](Suite& s, const QString& cls, const QString& title) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.visits >= 1; }, 15000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                post(id, cls, title);
+                return done(s);
+            },
+            20000));
+    };
+}
+
+auto fellow()
+{
+    return [](Suite& s) { s.fellowServesItsCard(); };
+}
+
+bool bookHoldsTheCard(Suite& s)
+{
+    return QTest::qWaitFor(
+        [&] {
+            return tv::readFile(s.root.path("Data/Ad.tvr")).value_or("").contains("^Israel^7777^");
+        },
+        1000);
+}
+
 class ProgramTable : public Suite, public ::testing::WithParamInterface<Row>
 {
 };
@@ -171,7 +244,10 @@ TEST_P(ProgramTable, TheWindowAnswersAndTheCommandDoesWhatItsClickDoes)
     const Row& row = GetParam();
     if (row.needsIdentity)
         registered();
-    QProcess* p = start(row.program, row.commandLine);
+    if (row.before)
+        row.before(*this);
+    // "@fellow" stands for the stand-in fellow's address
+    QProcess* p = start(row.program, QString(row.commandLine).replace("@fellow", address));
     ASSERT_TRUE(appears(row.cls, row.title)) << "no window " << row.cls;
     EXPECT_TRUE(appears(row.cls)) << "not found by its class alone";
     row.post(*this, row.cls, row.title);
@@ -256,6 +332,48 @@ const Row kRows[] = {
              },
              15000);
      }},
+    {"IdViewerAddToListStoresTheCard", "Tv_Id", "@fellow^Dan^5120#", "MainVekta32WClass", "", false,
+     onceTheCardIsIn(303, bookHoldsTheCard),
+     [](Suite& s, QProcess*) {
+         const bool holds = bookHoldsTheCard(s);
+         EXPECT_TRUE(holds) << tv::readFile(s.root.path("Data/Ad.tvr")).value_or("").toStdString();
+         return holds;
+     },
+     fellow()},
+    {"IdViewerImportSiteShowsTheFellowsPage", "Tv_Id", "@fellow^Dan^5120#", "MainVekta32WClass", "",
+     false, onceTheCardIsIn(302, [](Suite&) { return appears("ToveraBrowsr"); }),
+     [](Suite& s, QProcess*) { return s.webPageAsked(); }, fellow()},
+    {"IdViewerFetchAsksTheFellowAgain", "Tv_Id", "@fellow^Dan^5120#", "MainVekta32WClass", "",
+     false,
+     [](Suite& s, const QString& cls, const QString& title) {
+         ASSERT_TRUE(QTest::qWaitFor([&] { return s.visits >= 1; }, 15000));
+         post(310, cls, title);
+     },
+     [](Suite& s, QProcess*) { return QTest::qWaitFor([&] { return s.visits >= 2; }, 10000); },
+     fellow()},
+    {"BrowserShowsAgain", "Tv_Browser", "", "ToveraBrowsr", "", false,
+     [](Suite&, const QString& cls, const QString& title) {
+         post(1132, cls, title);
+         ASSERT_TRUE(QTest::qWaitFor(
+             [] { return tv::winbus::isVisible("ToveraBrowsr") == std::optional<bool>(false); },
+             5000));
+         post(1133, cls, title);
+     },
+     [](Suite&, QProcess*) {
+         return QTest::qWaitFor(
+             [] { return tv::winbus::isVisible("ToveraBrowsr") == std::optional<bool>(true); },
+             5000);
+     }},
+    {"IdStatisticsViewIdStartsTheViewer", "Tv_Graph1", "Ilist.tvr", "Pondo32WClass",
+     " ID Visitors Statistics", false, command(149), windowAppears("MainVekta32WClass")},
+    {"IdStatisticsSendMessageOpensASendWindow", "Tv_Graph1", "Ilist.tvr", "Pondo32WClass",
+     " ID Visitors Statistics", true, command(150), windowAppears("MyAnswering32WClass")},
+    {"PagesStatisticsViewIdStartsTheViewer", "Tv_Graph2", "H", "Vekta32MainClass", "", false,
+     command(149), windowAppears("MainVekta32WClass")},
+    {"PagesStatisticsSendMessageOpensASendWindow", "Tv_Graph2", "H", "Vekta32MainClass", "", true,
+     command(150), windowAppears("MyAnswering32WClass")},
+    {"SendWindow", "Tv_Answering", "S7777^Ann", "MyAnswering32WClass", "", true, closing(),
+     programEnds()},
     {"MainClientMyIdsListStartsTheAddressBook", "Tovera", "", "TheMain32WClass", "", true,
      command(87), windowAppears("Main32AddressClass")},
 };
@@ -331,6 +449,8 @@ TEST_F(Suite, ClosingTheMainClientEndsEveryToolItMayHaveStarted)
         {"Tv_Id", "^1^", "MainVekta32WClass", ""},
         {"Tv_Id", "^2^", "MainVekta32WClass", ""},
         {"Tv_Address", "M", "Main32AddressClass", ""},
+        // a send window first (found by class while it is the only one), then the center
+        {"Tv_Answering", "S7777^Ann", "MyAnswering32WClass", ""},
         {"Tv_Answering", "A", "MyAnswering32WClass", ""},
         {"Tv_MessagerS", "127.230.0.9^Ann^Dan^^", "MainWhisper32WClass", ""},
         {"Tv_Siter", "127.230.0.9", "MainSite32WClass", ""},
@@ -346,6 +466,9 @@ TEST_F(Suite, ClosingTheMainClientEndsEveryToolItMayHaveStarted)
         running.push_back(start(t.program, t.commandLine));
         ASSERT_TRUE(appears(t.cls, t.title)) << t.program << " " << t.commandLine;
     }
+    // the center holds its class name beside the send window
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return tv::winbus::isVisible("MyAnswering32WClass").has_value(); }, 15000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return QDir(root.path("Data")).entryList({"Id-*"}, QDir::Dirs).size() == 2; },
         10000));

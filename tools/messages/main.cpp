@@ -26,9 +26,11 @@ int main(int argc, char** argv)
             return 0;
         const bool sendMode = commandLine.startsWith(u'S');
         // One messages center per user (a second start brings it forward); send windows may
-        // be opened any number of times.
-        if (!sendMode && !program.claim({QStringLiteral("MyAnswering32WClass")},
-                                        tv::SecondStart::BringsFirstForward))
+        // be opened any number of times beside it, each found among the windows of the
+        // class (the main client closes them all when it ends).
+        if (!program.claim({QStringLiteral("MyAnswering32WClass")},
+                           sendMode ? tv::SecondStart::AllowedBeside
+                                    : tv::SecondStart::BringsFirstForward))
             return 0;
 
         tv::ensureInstallFolders();

@@ -48,6 +48,7 @@ struct WindowName {
 // What a second start does while a window of the program is open.
 enum class SecondStart {
     Allowed,            // several windows at once, each found as one of its class
+    AllowedBeside,      // as Allowed, beside a single window of the class that keeps its name
     EndsQuietly,        // the second start ends at once and shows nothing
     BringsFirstForward, // the second start ends and brings the open window to the front
 };

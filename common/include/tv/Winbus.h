@@ -127,8 +127,10 @@ bool waitForWindowGone(const QString& cls, int msTimeout, const QString& title =
 
 } // namespace winbus
 
-// Whether a window of the class may be open several times at once.
-enum class Instances { One, Many };
+// Whether a window of the class may be open several times at once. Beside: several at once,
+// found by the class alone only among the numbered places, so the class name alone stays for
+// the program's single window of that class (the messages center beside its send windows).
+enum class Instances { One, Many, Beside };
 
 class WinbusEndpoint : public QObject
 {
