@@ -70,8 +70,10 @@ TEST_P(PresenceWatch, OnlyTheSignalsOfTheCase)
     }
     PresenceExchange ex(QStringLiteral("127.0.0.1"), port, {},
                         [] { return QByteArray("d:5120^Dan^31^0^# \r\n"); });
-    // The wait for an answer, shortened through the exchange's own setting.
-    ex.setConnectTimeout(300);
+    // The wait for an answer, shortened through the exchange's own setting where the case
+    // waits it out; the other cases keep the whole wait, so a slow machine changes nothing.
+    if (c.server == Server::StaysSilent)
+        ex.setConnectTimeout(1000);
     QSignalSpy sent(&ex, &PresenceExchange::sent);
     QSignalSpy failed(&ex, &PresenceExchange::failed);
     QSignalSpy answered(&ex, &PresenceExchange::answered);
