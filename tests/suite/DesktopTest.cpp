@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QRect>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -69,22 +68,18 @@ struct Desktop : ::testing::Test {
         QDir().mkpath(root.path("sound"));
         tv::IdentityStore().write({"5120", "Dan", "12", "Haifa"});
 
-        // a display of our own
-        for (int tries = 0; tries < 20 && display.isEmpty(); ++tries) {
-            const int n = QRandomGenerator::global()->bounded(300, 900);
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                continue;
-            xvfb.start("Xvfb",
-                       {QStringLiteral(":%1").arg(n), "-screen", "0",
-                        QStringLiteral("%1x%2x24").arg(ScreenW).arg(ScreenH), "-nolisten", "tcp"});
-            if (QTest::qWaitFor(
-                    [&] {
-                        return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
-                               xvfb.state() == QProcess::NotRunning;
-                    },
-                    5000) &&
-                xvfb.state() == QProcess::Running)
-                display = QStringLiteral(":%1").arg(n);
+        // a display of our own: Xvfb picks a free number itself and names it on its output,
+        // so tests side by side never take the same one
+        xvfb.start("Xvfb",
+                   {"-displayfd", "1", "-screen", "0",
+                    QStringLiteral("%1x%2x24").arg(ScreenW).arg(ScreenH), "-nolisten", "tcp"});
+        if (QTest::qWaitFor(
+                [&] { return xvfb.canReadLine() || xvfb.state() == QProcess::NotRunning; },
+                20000) &&
+            xvfb.canReadLine()) {
+            const QByteArray number = xvfb.readLine().trimmed();
+            if (!number.isEmpty())
+                display = u':' + QString::fromLatin1(number);
         }
         ASSERT_FALSE(display.isEmpty());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -96,7 +91,7 @@ struct Desktop : ::testing::Test {
                 return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, display)
                     .contains("window id");
             },
-            10000));
+            30000));
     }
 
     void TearDown() override

@@ -133,9 +133,9 @@ TEST_F(ChatServerTest, WhatAnInputMethodCommitsIsSentLikeTypedCharacters)
 
 TEST_F(ChatServerTest, TheCodePageHoldsTheEuroBothWaysAndTheRestIsRefusedUnsent)
 {
-    ChatServer server({"Ann", "11", QHostAddress("127.170.12.1")}, skin_);
+    ChatServer server({"Ann", "11", QHostAddress("127.170.13.1")}, skin_);
     ASSERT_TRUE(server.enableChats(true));
-    Caller dan("127.170.12.2", "127.170.12.1");
+    Caller dan("127.170.13.2", "127.170.13.1");
     ASSERT_TRUE(dan.connected());
     ASSERT_TRUE(waitChats(server, 1));
     ChatWindow* w = server.windows().at(0);
