@@ -122,6 +122,9 @@ struct Suite : ::testing::Test {
             }
         });
     }
+    // The fellow's incoming chat server (port 1361): takes every call and keeps it open.
+    QTcpServer chatServer;
+    void fellowTakesChats() { ASSERT_TRUE(chatServer.listen(QHostAddress(address), 1361)); }
     // Whether the browser asked `web` for the card's page.
     bool webPageAsked()
     {
@@ -233,6 +236,27 @@ bool bookHoldsTheCard(Suite& s)
             return tv::readFile(s.root.path("Data/Ad.tvr")).value_or("").contains("^Israel^7777^");
         },
         1000);
+}
+
+// For an ID viewer of the FTP host (whose host nobody runs): puts the card where the FTP
+// job leaves it and posts 306, then "Add to List", until the book holds the card.
+void cardFetchedByFtpIsParsed(Suite& s, const QString& cls, const QString& title)
+{
+    const QByteArray card = ":Ann\r\n:Ann\r\n:Lee\r\n:\r\n:\r\n:\r\n:\r\n:\r\n:\r\n:Main 5\r\n"
+                            ":Haifa\r\n:\r\n:\r\n:Israel\r\n:7777\r\n<Info>\r\n";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !QDir(s.root.path("Data")).entryList({"Id-*"}, QDir::Dirs).isEmpty(); },
+        10000));
+    const QString work =
+        s.root.path("Data/" + QDir(s.root.path("Data")).entryList({"Id-*"}, QDir::Dirs).value(0));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            tv::writeTextFile(work + "/Id.tvr", card);
+            post(306, cls, title);
+            post(303, cls, title);
+            return bookHoldsTheCard(s);
+        },
+        20000));
 }
 
 class ProgramTable : public Suite, public ::testing::WithParamInterface<Row>
@@ -376,6 +400,18 @@ const Row kRows[] = {
      programEnds()},
     {"MainClientMyIdsListStartsTheAddressBook", "Tovera", "", "TheMain32WClass", "", true,
      command(87), windowAppears("Main32AddressClass")},
+    {"IdViewerParsesTheCardTheFtpJobFetched", "Tv_Id", "^7777^", "MainVekta32WClass", "", false,
+     cardFetchedByFtpIsParsed, [](Suite& s, QProcess*) { return bookHoldsTheCard(s); }},
+    {"ChatViewIdAsksTheFellowForItsCard", "Tv_Chat", "@fellow^Dan^5120^Ann^", "Main32WClassChat",
+     "", false, command(302),
+     [](Suite& s, QProcess*) {
+         return appears("MainVekta32WClass") &&
+                QTest::qWaitFor([&] { return s.visits >= 1; }, 15000);
+     },
+     [](Suite& s) {
+         s.fellowTakesChats();
+         s.fellowServesItsCard();
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramTable, ::testing::ValuesIn(kRows),
