@@ -85,13 +85,22 @@ struct Desktop : ::testing::Test {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", display);
         wm.setProcessEnvironment(env);
-        wm.start("openbox", {});
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, display)
-                    .contains("window id");
-            },
-            30000));
+        // The window manager is up once it names itself on the root window; one that ended
+        // on the way (seen on a loaded machine) is started again.
+        bool managed = false;
+        for (int tries = 0; tries < 3 && !managed; ++tries) {
+            if (wm.state() == QProcess::NotRunning)
+                wm.start("openbox", {});
+            managed = QTest::qWaitFor(
+                          [&] {
+                              return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, display)
+                                         .contains("window id") ||
+                                     wm.state() == QProcess::NotRunning;
+                          },
+                          30000) &&
+                      wm.state() == QProcess::Running;
+        }
+        ASSERT_TRUE(managed) << "openbox: " << wm.readAllStandardError().toStdString();
     }
 
     void TearDown() override
