@@ -13,7 +13,7 @@ import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import ActiveDTP, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -36,8 +36,16 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, password, os.path.abspath(args.home), perm="elradfmwMT")
 
+    class HandedOverDTP(ActiveDTP):
+        # Once connected, the connector hands its socket to the data channel and leaves the IO
+        # loop, but it keeps the descriptor number: closing it later (next PORT, QUIT) would take
+        # whatever connection has since been given that number out of the loop, for good.
+        def del_channel(self, map=None):
+            super().del_channel(map)
+            self._fileno = None
+
     class Handler(FTPHandler):
-        pass
+        active_dtp = HandedOverDTP
 
     Handler.authorizer = authorizer
     Handler.banner = "Tovera FTP host ready."

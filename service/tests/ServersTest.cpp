@@ -604,6 +604,55 @@ TEST_P(Servers, FtpHostTakesTheSharedAccountInActiveMode)
     EXPECT_TRUE(viaWeb.endsWith(":Dan\r\n<Info>")) << "the web site shows the FTP host's folder";
 }
 
+// The host's loop keeps every conversation: one client's finished active transfer, then its
+// QUIT, must not take from the loop a connection opened meanwhile (which is handed the
+// descriptor number that the transfer's data connection had).
+TEST_P(Servers, FtpHostGoesOnAnsweringOthersAfterAnActiveTransfer)
+{
+    ASSERT_TRUE(service_->stop());
+    startService(true);
+    const QString clientAddr =
+        tvtest::pickLoopbackAddress(service_->address().split(u'.')[1].toInt(),
+                                    service_->address().split(u'.')[1].toInt(), {}, {});
+    const auto open = [&](QTcpSocket& c) {
+        ASSERT_TRUE(c.bind(QHostAddress(clientAddr), 0));
+        c.connectToHost(QHostAddress(service_->address()), service_->ports().ftpPort);
+        ASSERT_TRUE(c.waitForConnected(kWait));
+        ASSERT_EQ(ftpReply(c), "220");
+        c.write("USER Tovlets\r\n");
+        ASSERT_EQ(ftpReply(c), "331");
+    };
+    QTcpSocket a;
+    open(a);
+    a.write("PASS " + tv::toWire(service_->ftpPassword()) + "\r\n");
+    ASSERT_EQ(ftpReply(a), "230");
+    QTcpServer data;
+    ASSERT_TRUE(data.listen(QHostAddress(clientAddr), 0));
+    const quint16 p = data.serverPort();
+    a.write("PORT " + clientAddr.toLatin1().replace('.', ',') + ',' + QByteArray::number(p / 256) +
+            ',' + QByteArray::number(p % 256) + "\r\n");
+    ASSERT_EQ(ftpReply(a), "200");
+    ASSERT_TRUE(data.waitForNewConnection(kWait));
+    QTcpSocket* d = data.nextPendingConnection();
+    a.write("STOR Me.tvm\r\n");
+    const QByteArray r1 = ftpReply(a);
+    ASSERT_TRUE(r1 == "150" || r1 == "125") << r1.toStdString();
+    d->write("1");
+    d->disconnectFromHost();
+    if (d->state() != QAbstractSocket::UnconnectedState)
+        d->waitForDisconnected(kWait);
+    ASSERT_EQ(ftpReply(a), "226");
+
+    QTcpSocket b;
+    open(b);
+    a.write("QUIT\r\n");
+    ASSERT_EQ(ftpReply(a), "221");
+    b.write("PASS " + tv::toWire(service_->ftpPassword()) + "\r\n");
+    EXPECT_EQ(ftpReply(b), "230") << "the second conversation was dropped from the host's loop";
+    b.write("NOOP\r\n");
+    EXPECT_EQ(ftpReply(b), "200");
+}
+
 // --- several front-ends over one PostgreSQL store ------------------------------------------
 
 // Two front-ends on two loopback addresses, one PostgreSQL database and one members folder;
