@@ -7,7 +7,7 @@ import logging
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import ActiveDTP, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -16,8 +16,16 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user("Tovlets", password, home, perm="elradfmwMT")
 
+    class HandedOverDTP(ActiveDTP):
+        # Once connected, the connector hands its socket to the data channel and leaves the IO
+        # loop, but it keeps the descriptor number: closing it later (next PORT, QUIT) would take
+        # whatever connection has since been given that number out of the loop, for good.
+        def del_channel(self, map=None):
+            super().del_channel(map)
+            self._fileno = None
+
     class Handler(FTPHandler):
-        pass
+        active_dtp = HandedOverDTP
 
     Handler.authorizer = authorizer
     Handler.banner = "Tovera test host ready."
