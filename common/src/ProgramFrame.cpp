@@ -350,8 +350,8 @@ int runProgram(int argc, char** argv, const char* name, const std::function<int(
     if (!requireDisplay(name))
         return 1;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(name));
-    if (const QIcon icon = programIcon(QString::fromLatin1(name)); !icon.isNull())
+    QApplication::setApplicationName(QString::fromUtf8(name));
+    if (const QIcon icon = programIcon(QString::fromUtf8(name)); !icon.isNull())
         QApplication::setWindowIcon(icon);
     runStartupSteps();
     Program program(app);

@@ -142,7 +142,7 @@ void EditorWindow::buildToolbar()
             bar->addSeparator();
         const QPixmap face = strip.isNull() ? QPixmap() : strip.copy(QRect(cell++ * 21, 0, 21, 20));
         const QIcon icon = face.isNull() ? style()->standardIcon(c.icon) : QIcon(face);
-        QAction* a = bar->addAction(icon, QString::fromLatin1(c.name));
+        QAction* a = bar->addAction(icon, QString::fromUtf8(c.name));
         a->setObjectName(QStringLiteral("cmd%1").arg(c.id));
         a->setToolTip(QString::fromLatin1(c.tip));
         const int id = c.id;
@@ -347,7 +347,7 @@ void EditorWindow::showPopup(const QPoint& globalPos, bool onRow)
     menu.setObjectName(QStringLiteral("PopupMenu"));
     // The skin's pictures 104-106 beside New, Properties and Delete.
     const auto picture = [this](const char* name, QStyle::StandardPixmap fallback) {
-        const QPixmap pm = skin_.picture(QString::fromLatin1(name));
+        const QPixmap pm = skin_.picture(QString::fromUtf8(name));
         return pm.isNull() ? style()->standardIcon(fallback) : QIcon(pm);
     };
     QAction* n = menu.addAction(picture("104", QStyle::SP_FileIcon), QStringLiteral("New"));

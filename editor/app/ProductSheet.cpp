@@ -332,7 +332,7 @@ bool ProductSheet::ensureTempPage()
 {
     if (!temp_.isEmpty())
         return true;
-    QTemporaryFile f(owner_.store().wwwDir() + u'/' + QString::fromLatin1(kTemporaryPageTemplate));
+    QTemporaryFile f(owner_.store().wwwDir() + u'/' + QString::fromUtf8(kTemporaryPageTemplate));
     f.setAutoRemove(false);
     if (!f.open()) {
         MessageBox::show(this, QStringLiteral("Failed to create file!"),

@@ -1,6 +1,7 @@
 #include "DemoMail.h"
 
 #include "Tv_Ftp.h"
+#include "tv/CodePage.h"
 #include "tv/FtpJob.h"
 #include "tv/PlainFileName.h"
 
@@ -24,7 +25,7 @@ struct Account {
 
 QByteArray numberBytes(const QString& s)
 {
-    return s.toLatin1();
+    return tv::toWire(s);
 }
 
 bool isNumber(const QString& s)
@@ -126,8 +127,8 @@ void DemoMail::round()
 {
     if (!started_ || busy() || boxes_.isEmpty())
         return;
-    const Account account{settings_.ftpHost.toLatin1(), settings_.ftpUser.toLatin1(),
-                          settings_.ftpPassword.toLatin1()};
+    const Account account{tv::toWire(settings_.ftpHost), tv::toWire(settings_.ftpUser),
+                          tv::toWire(settings_.ftpPassword)};
     const QString message = office_ + QStringLiteral("/Message/");
     auto found = std::make_shared<QList<Message>>();
     job_ = std::make_unique<tv::FtpJob>();
@@ -159,11 +160,11 @@ void DemoMail::round()
             list.close();
             list.remove();
             for (const QByteArray& raw : lines.split('\n')) {
-                const QString name = QString::fromLatin1(raw.trimmed());
+                const QString name = tv::fromWire(raw.trimmed());
                 if (!name.startsWith(u':'))
                     continue;
                 const QString file = name.mid(1);
-                if (!tv::isPlainFileName(file.toLatin1()))
+                if (!tv::isPlainFileName(tv::toWire(file)))
                     continue;
                 if (!QFileInfo::exists(message + file))
                     continue; // left on the host, to be tried again
@@ -203,8 +204,8 @@ void DemoMail::collectedAll(const QList<Message>& messages)
     }
     if (replies.isEmpty())
         return;
-    const Account account{settings_.ftpHost.toLatin1(), settings_.ftpUser.toLatin1(),
-                          settings_.ftpPassword.toLatin1()};
+    const Account account{tv::toWire(settings_.ftpHost), tv::toWire(settings_.ftpUser),
+                          tv::toWire(settings_.ftpPassword)};
     const QString message = office_ + QStringLiteral("/Message/");
     auto sent = std::make_shared<QList<int>>();
     job_ = std::make_unique<tv::FtpJob>();
@@ -222,17 +223,17 @@ void DemoMail::collectedAll(const QList<Message>& messages)
         const QByteArray work = "demo-answer.tvt.work";
         for (int i = 0; i < replies.size(); ++i) {
             const Reply& r = replies[i];
-            const QByteArray name = r.member.toLatin1() + '-' + QByteArray::number(today.day()) +
+            const QByteArray name = tv::toWire(r.member) + '-' + QByteArray::number(today.day()) +
                                     '-' + QByteArray::number(today.month()) + '-' +
                                     QByteArray::number(today.year()) + '-' +
-                                    r.memberNumber.toLatin1() + ".tvt";
-            QSaveFile f(message + QString::fromLatin1(work));
-            if (!f.open(QIODevice::WriteOnly) || f.write(r.text.toLatin1()) < 0 || !f.commit())
+                                    tv::toWire(r.memberNumber) + ".tvt";
+            QSaveFile f(message + tv::fromWire(work));
+            if (!f.open(QIODevice::WriteOnly) || f.write(tv::toWire(r.text)) < 0 || !f.commit())
                 continue;
             if (func32_SendOffLineMessageAs(nullptr, account.host, account.user, account.password,
-                                            r.fellowNumber.toLatin1(), "", "", work, name) == 1)
+                                            tv::toWire(r.fellowNumber), "", "", work, name) == 1)
                 sent->append(i);
-            QFile::remove(message + QString::fromLatin1(work));
+            QFile::remove(message + tv::fromWire(work));
         }
         return 1;
     });

@@ -3,6 +3,7 @@
 #include "PeerDatagrams.h"
 #include "Speech.h"
 #include "VoicePacket.h"
+#include "tv/CodePage.h"
 
 #include <Tv_EncDec.h>
 
@@ -233,7 +234,7 @@ void DemoVoice::onControlReadable()
         for (qsizetype i = 0; i < bytes.size(); ++i) {
             if (expectNick_) {
                 expectNick_ = false;
-                callerNick_ = QString::fromLatin1(bytes.mid(i, kNickRead));
+                callerNick_ = tv::fromWire(bytes.mid(i, kNickRead));
                 i += std::min<qsizetype>(kNickRead, bytes.size() - i) - 1;
                 emit callEstablished(peerIp_, callerNick_);
                 continue;

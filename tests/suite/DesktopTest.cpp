@@ -125,19 +125,10 @@ struct Desktop : ::testing::Test {
 
     QProcess* start(const QString& program, const QString& commandLine = {})
     {
-        auto p = std::make_unique<QProcess>();
-        p->setProgram(root.path(program));
-        if (!commandLine.isEmpty())
-            p->setArguments({commandLine});
-        p->setWorkingDirectory(root.root());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("DISPLAY", display);
-        env.insert("TOVERA_AUDIO", "file:" + root.path("sound"));
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start();
-        started.push_back(std::move(p));
+        started.push_back(tvtest::startInRoot(root, program, commandLine,
+                                              {{"QT_QPA_PLATFORM", "xcb"},
+                                               {"DISPLAY", display},
+                                               {"TOVERA_AUDIO", "file:" + root.path("sound")}}));
         return started.back().get();
     }
 

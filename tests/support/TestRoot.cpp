@@ -48,4 +48,22 @@ QString installedRoot()
 #endif
 }
 
+std::unique_ptr<QProcess> startInRoot(const TestRoot& root, const QString& program,
+                                      const QString& commandLine,
+                                      const QList<QPair<QString, QString>>& extra)
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProgram(root.path(program));
+    if (!commandLine.isEmpty())
+        p->setArguments({commandLine});
+    p->setWorkingDirectory(root.root());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : extra)
+        env.insert(name, value);
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start();
+    return p;
+}
+
 } // namespace tvtest

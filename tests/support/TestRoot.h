@@ -3,8 +3,11 @@
 // TOVERA_ROOT and XDG_CONFIG_HOME point at it; the previous values come back afterwards.
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include "QtPrinters.h"
 
@@ -31,5 +34,12 @@ private:
 
 // The install root that `cmake --install` wrote for the tests (programs, libraries, skin).
 QString installedRoot();
+
+// Starts `program` of the root as the suite starts its programs: the command line as one
+// argument, the root as working folder, this process's environment with `extra` on top, its
+// error output passed on.
+std::unique_ptr<QProcess> startInRoot(const TestRoot& root, const QString& program,
+                                      const QString& commandLine,
+                                      const QList<QPair<QString, QString>>& extra);
 
 } // namespace tvtest

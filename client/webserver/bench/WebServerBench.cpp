@@ -336,7 +336,7 @@ int main(int argc, char** argv)
                      QLatin1String(kServerAddress))
                 .arg(nginxPort);
         QDir(d).mkpath(QStringLiteral("tmp"));
-        tv::writeBinaryFile(d + QStringLiteral("/nginx.conf"), conf.toLatin1());
+        tv::writeBinaryFile(d + QStringLiteral("/nginx.conf"), conf.toLocal8Bit());
         nginx.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         nginx.start(nginxProgram, {QStringLiteral("-p"), d, QStringLiteral("-c"),
                                    d + QStringLiteral("/nginx.conf"), QStringLiteral("-g"),
